@@ -1,0 +1,40 @@
+#pragma once
+
+#include "SharedState.h"
+
+#include <QMainWindow>
+
+#include <memory>
+
+namespace Ui {
+class TMainForm;
+}
+
+// The main window. Its creation handler fills the shared state; closing it ends the program.
+class TMainForm : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit TMainForm(QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    void FormCreate(QObject* Sender);
+    void FormShow(QObject* Sender);
+    void FormActivate(QObject* Sender);
+    void FormClose(QObject* Sender, QCloseEvent* Action);
+    void CloseBtnClick(QObject* Sender);
+    void CorvaneBtnClick(QObject* Sender);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    std::unique_ptr<Ui::TMainForm> m_ui;
+};
+
+namespace MainFrm {
+extern TMainForm* MainForm;
+}

@@ -1,0 +1,52 @@
+#include "SharedState.h"
+
+#include <QFileInfo>
+
+namespace MainFrm {
+
+int abort = 0;
+QString tuid;
+QString ufname;
+QString SOFTVERSION;
+QString SOFTCHECKEDVERSION;
+QString AppKey;
+QString AppSecret;
+QString SoftIniFile;
+QString CurDir;
+QString WelcomeURL;
+QString HelpURL;
+QString DownloadURL;
+QString VersionMessageURL;
+QString CorvaneURL;
+QString DevelopersURL;
+
+QString siteBase()
+{
+    return QStringLiteral(HARROWFINCH_SITE_BASE);
+}
+
+QString folderOf(const QString& executablePath)
+{
+    const qsizetype slash = executablePath.lastIndexOf(u'/');
+    return slash < 0 ? QString() : executablePath.left(slash + 1);
+}
+
+QString settingsFileFor(const QString& executablePath)
+{
+    QString name = executablePath.mid(folderOf(executablePath).size());
+    if (name.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive))
+        name.chop(4);
+    return folderOf(executablePath) + name + QLatin1String(".ini");
+}
+
+void assignAddresses(const QString& base)
+{
+    WelcomeURL = base + QLatin1String("/apps/harrowfinch/warning.php");
+    HelpURL = base + QLatin1String("/apps/harrowfinch/help.php");
+    DownloadURL = base + QLatin1String("/apps/harrowfinch/download.php");
+    VersionMessageURL = base + QLatin1String("/apps/harrowfinch/versionMessage.php");
+    CorvaneURL = base;
+    DevelopersURL = QStringLiteral(HARROWFINCH_DEVELOPERS_URL);
+}
+
+} // namespace MainFrm

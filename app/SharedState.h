@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+// The process-wide state of the main-window unit: written on the UI thread while the main
+// window is created, read by every other part of the program.
+namespace MainFrm {
+
+// Shared stop request for network work: 0 run, 1 stop. Only the main window's creation
+// handler sets it back to 0.
+extern int abort;
+extern QString tuid;
+extern QString ufname;
+extern QString SOFTVERSION;
+extern QString SOFTCHECKEDVERSION;
+extern QString AppKey;
+extern QString AppSecret;
+extern QString SoftIniFile;
+extern QString CurDir;
+extern QString WelcomeURL;
+extern QString HelpURL;
+extern QString DownloadURL;
+extern QString VersionMessageURL;
+extern QString CorvaneURL;
+extern QString DevelopersURL;
+
+// The build's maker site base (plain http, no trailing slash).
+QString siteBase();
+
+// Folder of the executable, with its trailing separator.
+QString folderOf(const QString& executablePath);
+// The settings file beside the executable: a Windows-style ".exe" ending is replaced by
+// ".ini", any other name gets ".ini" appended ("app.v2" gives "app.v2.ini").
+QString settingsFileFor(const QString& executablePath);
+// Fills the address table from the site base, in the order of the table.
+void assignAddresses(const QString& base);
+
+} // namespace MainFrm

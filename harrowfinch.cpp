@@ -1,0 +1,18 @@
+#include "Application.h"
+#include "MainFrm.h"
+
+#include <memory>
+
+int main(int argc, char* argv[])
+{
+    Application app(argc, argv);
+
+    // The main window comes first: its creation handler fills the shared state the dialogs read.
+    auto mainForm = std::make_unique<TMainForm>();
+    MainFrm::MainForm = mainForm.get();
+
+    mainForm->show();
+    const int rc = Application::exec();
+    MainFrm::MainForm = nullptr;
+    return rc;
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+// The helper unit: version, shell and message helpers; remote content fetch; browser
+// document helpers. Routines report success, where at all, as a bool; errors travel as
+// exceptions (HarrowfinchError) unless a routine says it stops them.
+
+#include <QString>
+#include <QtGlobal>
+
+class QObject;
+class QWebEngineView;
+
+// Version, shell and message helpers ------------------------------------------------------
+
+// The file version of FileName (empty: the running program) formatted by Fmt, e.g.
+// "%d.%d.%d.%d"; empty text when the file has no readable version.
+QString GetSoftwareVersion(const QString& FileName, const QString& Fmt);
+// Hands the address to the desktop's default handler; reports nothing.
+void ShowWebpage(const QString& URL);
+// Modal box titled "Information" with one OK button.
+void ShowInfoMessage(const QString& Msg);
+
+// Remote content fetch ---------------------------------------------------------------------
+
+// Never raises: an HTTP failure falls back to MyDownload("NORMAL", ...); Result always ends
+// up with the page text or empty text.
+void MyGetContents(const QString& URL, QString& Result);
+// Mode "FSTOREFILE", "FSTOREHTML" or anything else (read into text), compared exactly. A
+// failed download shows a warning box and sets MainFrm::abort to 1.
+void MyDownload(const QString& Mode, const QString& URL, QString& Result);
+bool DownloadSource(const QString& URL, QString& Content);
+bool Download_HTML(const QString& URL, QString& Content);
+bool Download_HTML_File(const QString& URL, QString& FileName);
+
+class TEventHandlers
+{
+public:
+    // Progress callback of the URL download action; sets Cancel once MainFrm::abort is 1.
+    void DownloadURLOnProgress(QObject* Sender, quint32 Progress, quint32 ProgressMax, int StatusCode,
+                               const QString& StatusText, bool& Cancel);
+};
+extern TEventHandlers* EvHandler;
+
+// One character per byte of the file; raises when the file cannot be opened or read.
+QString LoadFile(const QString& FileName);
+
+// Browser document helpers -----------------------------------------------------------------
+
+// Shows HTML in the browser at "about:blank", without a server.
+void WebLoadHTML(QWebEngineView* Browser, const QString& HTML);
+// Removes (On false) or restores (On true) the border style of the page's body.
+void WB_Set3DBorderStyle(QObject* Sender, bool On);

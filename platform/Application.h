@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QApplication>
+
+// The application object: Fusion with a light palette, and the last line of defence for an
+// exception that escapes an event handler (it is shown in the error box and the program
+// carries on).
+class Application : public QApplication
+{
+    Q_OBJECT
+
+public:
+    Application(int& argc, char** argv);
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+    // Fusion with a light, flat palette; used by the program and by the tests.
+    static void applyLook();
+};

@@ -1,0 +1,115 @@
+#include "MainFrm.h"
+#include "header.h"
+
+#include <QDesktopServices>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls.append(url); }
+};
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void settingsPath_data();
+    void settingsPath();
+    void sharedStateAfterCreation();
+    void oneVisibleWindowAndNoSettingsFile();
+    void showWebpageHandsUrlToDesktop();
+};
+
+void TestStartup::settingsPath_data()
+{
+    QTest::addColumn<QString>("exe");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("ini");
+    QTest::newRow("dotted name") << "/opt/tools/app.v2" << "/opt/tools/" << "/opt/tools/app.v2.ini";
+    QTest::newRow("plain name") << "/usr/bin/harrowfinch" << "/usr/bin/" << "/usr/bin/harrowfinch.ini";
+    QTest::newRow("windows style") << "/opt/tools/app.v2.exe" << "/opt/tools/" << "/opt/tools/app.v2.ini";
+    QTest::newRow("dotted folder") << "/opt/v1.2/app" << "/opt/v1.2/" << "/opt/v1.2/app.ini";
+}
+
+void TestStartup::settingsPath()
+{
+    QFETCH(QString, exe);
+    QFETCH(QString, folder);
+    QFETCH(QString, ini);
+    QCOMPARE(MainFrm::folderOf(exe), folder);
+    QCOMPARE(MainFrm::settingsFileFor(exe), ini);
+}
+
+void TestStartup::sharedStateAfterCreation()
+{
+    MainFrm::abort = 1;
+    TMainForm form;
+    const QString exe = QCoreApplication::applicationFilePath();
+    QCOMPARE(MainFrm::abort, 0);
+    QVERIFY(MainFrm::CurDir.endsWith(u'/'));
+    QCOMPARE(MainFrm::CurDir + QStringLiteral("tst_startup"), exe);
+    QCOMPARE(MainFrm::SoftIniFile, exe + QStringLiteral(".ini"));
+    QCOMPARE(MainFrm::SOFTVERSION, QStringLiteral("1.0.1.5"));
+    QCOMPARE(form.windowTitle(), QStringLiteral("Harrowfinch - v1.0.1.5"));
+
+    const QString base = MainFrm::siteBase();
+    QVERIFY(base.startsWith(QStringLiteral("http://")));
+    QVERIFY(!base.endsWith(u'/'));
+    QCOMPARE(MainFrm::WelcomeURL, base + QStringLiteral("/apps/harrowfinch/warning.php"));
+    QCOMPARE(MainFrm::HelpURL, base + QStringLiteral("/apps/harrowfinch/help.php"));
+    QCOMPARE(MainFrm::DownloadURL, base + QStringLiteral("/apps/harrowfinch/download.php"));
+    QCOMPARE(MainFrm::VersionMessageURL, base + QStringLiteral("/apps/harrowfinch/versionMessage.php"));
+    QCOMPARE(MainFrm::CorvaneURL, base);
+    QVERIFY(MainFrm::DevelopersURL.startsWith(QStringLiteral("https://")));
+    QVERIFY(MainFrm::DevelopersURL.endsWith(u'/'));
+    QVERIFY(MainFrm::tuid.isEmpty() && MainFrm::ufname.isEmpty() && MainFrm::SOFTCHECKEDVERSION.isEmpty());
+    QVERIFY(MainFrm::AppKey.isEmpty() && MainFrm::AppSecret.isEmpty());
+}
+
+void TestStartup::oneVisibleWindowAndNoSettingsFile()
+{
+    QFile::remove(QCoreApplication::applicationFilePath() + QStringLiteral(".ini"));
+    TMainForm form;
+    MainFrm::MainForm = &form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QWidgetList visible;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            visible.append(w);
+    QCOMPARE(visible.size(), 1);
+    QCOMPARE(visible.first(), &form);
+    QVERIFY(!QFile::exists(MainFrm::SoftIniFile));
+
+    // Closing the main window ends the event loop.
+    QSignalSpy quitting(qApp, &QCoreApplication::aboutToQuit);
+    QTimer::singleShot(0, &form, &QWidget::close);
+    QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(1); });
+    QCOMPARE(QCoreApplication::exec(), 0);
+    MainFrm::MainForm = nullptr;
+}
+
+void TestStartup::showWebpageHandsUrlToDesktop()
+{
+    UrlRecorder recorder;
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), &recorder, "open");
+    TMainForm form;
+    form.CorvaneBtnClick(&form);
+    ShowWebpage(MainFrm::DownloadURL + QStringLiteral("?ver=1.0.1.5&title=Harrowfinch - v1.0.1.5"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    QCOMPARE(recorder.urls.size(), 2);
+    QCOMPARE(recorder.urls[0].toString(), MainFrm::CorvaneURL);
+    QVERIFY(recorder.urls[1].isValid());
+    QCOMPARE(recorder.urls[1].query(QUrl::FullyDecoded), QStringLiteral("ver=1.0.1.5&title=Harrowfinch - v1.0.1.5"));
+}
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"
