@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ImageList.h"
 #include "SharedState.h"
 
 #include <QMainWindow>
@@ -25,6 +26,10 @@ public:
     void FormClose(QObject* Sender, QCloseEvent* Action);
     void CloseBtnClick(QObject* Sender);
     void CorvaneBtnClick(QObject* Sender);
+
+    // Ribbon images (32 x 32) and page images (16 x 16), borrowed by the dialogs' buttons.
+    ImageList cxLargeImages {QSize(32, 32)};
+    ImageList cxSmallImages {QSize(16, 16)};
 
 protected:
     void showEvent(QShowEvent* event) override;
