@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QScreen>
 #include <QUrl>
+#include <QWindow>
 
 namespace MainFrm {
 TMainForm* MainForm = nullptr;
@@ -112,9 +113,12 @@ void TMainForm::showEvent(QShowEvent* event)
         m_centred = true;
         // Centred in the screen's available area at the first showing only.
         if (const QScreen* screen = this->screen()) {
+            // The frame is known once the native window exists, which it does by now.
+            const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+            const QSize outer = size().grownBy(frame);
             const QRect area = screen->availableGeometry();
-            move(area.x() + (area.width() - frameGeometry().width()) / 2,
-                 area.y() + (area.height() - frameGeometry().height()) / 2);
+            move(area.x() + (area.width() - outer.width()) / 2,
+                 area.y() + (area.height() - outer.height()) / 2);
         }
     }
     QMainWindow::showEvent(event);
