@@ -7,19 +7,6 @@
 #include <QWebEngineView>
 #include <optional>
 
-namespace {
-
-QVariant evaluate(QWebEngineView& view, const QString& script)
-{
-    std::optional<QVariant> result;
-    view.page()->runJavaScript(script, [&](const QVariant& v) { result = v; });
-    if (!QTest::qWaitFor([&] { return result.has_value(); }, 20000))
-        return QStringLiteral("<no answer>");
-    return *result;
-}
-
-} // namespace
-
 class TestBrowser : public QObject
 {
     Q_OBJECT
@@ -72,9 +59,12 @@ void TestBrowser::loadHtmlShowsPageAtBlank()
     QFETCH(QString, html);
     QFETCH(QString, text);
     WebLoadHTML(m_view, html);
-    QCOMPARE(evaluate(*m_view, QStringLiteral("document.getElementById('t').textContent")).toString(), text);
-    QCOMPARE(evaluate(*m_view, QStringLiteral("document.getElementById('t2') === null")).toBool(), true);
-    QCOMPARE(evaluate(*m_view, QStringLiteral("location.href")).toString(), QStringLiteral("about:blank"));
+    QCOMPARE(WebTest::evaluate(m_view, QStringLiteral("document.getElementById('t').textContent")).toString(),
+             text);
+    QCOMPARE(WebTest::evaluate(m_view, QStringLiteral("document.getElementById('t2') === null")).toBool(),
+             true);
+    QCOMPARE(WebTest::evaluate(m_view, QStringLiteral("location.href")).toString(),
+             QStringLiteral("about:blank"));
     QCOMPARE(m_view->url(), QUrl(QStringLiteral("about:blank")));
 }
 
@@ -82,12 +72,12 @@ void TestBrowser::loadHtmlReplacesEarlierPage()
 {
     WebLoadHTML(m_view, QStringLiteral("<p id=t>first</p>"));
     WebLoadHTML(m_view, QStringLiteral("<p id=t>second</p>"));
-    QCOMPARE(evaluate(*m_view, QStringLiteral("document.getElementById('t').textContent")).toString(),
+    QCOMPARE(WebTest::evaluate(m_view, QStringLiteral("document.getElementById('t').textContent")).toString(),
              QStringLiteral("second"));
     // Straight after another page started loading, too.
     m_view->setUrl(QUrl(QStringLiteral("data:text/html,<p id=t>data</p>")));
     WebLoadHTML(m_view, QStringLiteral("<p id=t>third</p>"));
-    QCOMPARE(evaluate(*m_view, QStringLiteral("document.getElementById('t').textContent")).toString(),
+    QCOMPARE(WebTest::evaluate(m_view, QStringLiteral("document.getElementById('t').textContent")).toString(),
              QStringLiteral("third"));
 }
 
@@ -96,11 +86,12 @@ void TestBrowser::borderSwitchedOffThenOn()
     WebLoadHTML(m_view, QStringLiteral("<html><body><p>bordered</p></body></html>"));
     const QString borderStyle = QStringLiteral("document.body.style.borderStyle");
     WB_Set3DBorderStyle(m_view, false);
-    QCOMPARE(evaluate(*m_view, borderStyle).toString(), QStringLiteral("none"));
+    QCOMPARE(WebTest::evaluate(m_view, borderStyle).toString(), QStringLiteral("none"));
     WB_Set3DBorderStyle(m_view, true);
-    QCOMPARE(evaluate(*m_view, borderStyle).toString(), QString());
-    QCOMPARE(evaluate(*m_view, QStringLiteral("document.body.getAttribute('style') || ''")).toString(),
-             QString());
+    QCOMPARE(WebTest::evaluate(m_view, borderStyle).toString(), QString());
+    QCOMPARE(
+        WebTest::evaluate(m_view, QStringLiteral("document.body.getAttribute('style') || ''")).toString(),
+        QString());
 }
 
 void TestBrowser::borderStyleNeedsBrowser()

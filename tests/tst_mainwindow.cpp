@@ -1,6 +1,7 @@
 #include "LocalHttpServer.h"
 #include "MainFrm.h"
 #include "Ribbon.h"
+#include "UrlRecorder.h"
 #include "WebTestMain.h"
 
 #include <QDesktopServices>
@@ -22,15 +23,6 @@ const std::string noticePath = "/apps/harrowfinch/warning.php";
 QWebEngineView* browserOf(TMainForm& form)
 {
     return form.findChild<QWebEngineView*>(QStringLiteral("WelcomeBrowser"));
-}
-
-QString pageText(QWebEngineView* view, const QString& script)
-{
-    std::optional<QVariant> result;
-    view->page()->runJavaScript(script, [&](const QVariant& v) { result = v; });
-    if (!QTest::qWaitFor([&] { return result.has_value(); }, 20000))
-        return QStringLiteral("<no answer>");
-    return result->toString();
 }
 
 QList<RibbonGroup*> groupsLeftToRight(TMainForm& form)
@@ -55,15 +47,6 @@ bool hasVisiblePixels(const QPixmap& p)
                 return true;
     return false;
 }
-
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls.append(url); }
-};
 
 } // namespace
 
@@ -254,7 +237,8 @@ void TestMainWindow::welcomePageShowsServedNotice()
     QVERIFY(loaded.wait(30000));
     QCOMPARE(loaded.first().first().toBool(), true);
     QCOMPARE(browser->url().toString(), MainFrm::WelcomeURL);
-    QCOMPARE(pageText(browser, QStringLiteral("document.getElementById('notice').textContent")),
+    QCOMPARE(WebTest::evaluate(browser, QStringLiteral("document.getElementById('notice').textContent"))
+                 .toString(),
              QStringLiteral("All is well at the finch house."));
     QCOMPARE(m_server->requestCount(noticePath), std::size_t(1));
     // It fills the page.
@@ -277,9 +261,11 @@ void TestMainWindow::windowOpensWithServerDown()
     QCOMPARE(loaded.first().first().toBool(), false);
     QVERIFY(form.isVisible());
     // The browser's own error page, naming the failure.
-    QTRY_VERIFY_WITH_TIMEOUT(pageText(browser, QStringLiteral("document.body ? document.body.innerText : ''"))
-                                 .contains(QLatin1String("ERR_CONNECTION_REFUSED")),
-                             20000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        WebTest::evaluate(browser, QStringLiteral("document.body ? document.body.innerText : ''"))
+            .toString()
+            .contains(QLatin1String("ERR_CONNECTION_REFUSED")),
+        20000);
 }
 
 void TestMainWindow::closeButtonEndsEventLoop()

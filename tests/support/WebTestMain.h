@@ -18,3 +18,21 @@
         QTEST_SET_MAIN_SOURCE_PATH                                                                           \
         return QTest::qExec(&test, argc, argv);                                                              \
     }
+
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <optional>
+
+namespace WebTest {
+
+// The value of a script run in the page, or "<no answer>" after 20 s.
+inline QVariant evaluate(QWebEngineView* view, const QString& script)
+{
+    std::optional<QVariant> result;
+    view->page()->runJavaScript(script, [&](const QVariant& v) { result = v; });
+    if (!QTest::qWaitFor([&] { return result.has_value(); }, 20000))
+        return QStringLiteral("<no answer>");
+    return *result;
+}
+
+} // namespace WebTest
