@@ -3,9 +3,9 @@
 #include "header.h"
 
 #include <QPushButton>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
-#include <optional>
 
 class TestBrowser : public QObject
 {
@@ -20,6 +20,7 @@ private slots:
     void loadHtmlReplacesEarlierPage();
     void borderSwitchedOffThenOn();
     void borderStyleNeedsBrowser();
+    void browserClosedWhileWaitingRaises();
 
 private:
     QWebEngineView* m_view = nullptr;
@@ -100,6 +101,17 @@ void TestBrowser::borderStyleNeedsBrowser()
     QVERIFY_THROWS_EXCEPTION(HarrowfinchError, WB_Set3DBorderStyle(&button, false));
     QVERIFY_THROWS_EXCEPTION(HarrowfinchError, WB_Set3DBorderStyle(nullptr, true));
     QVERIFY_THROWS_EXCEPTION(HarrowfinchError, WebLoadHTML(nullptr, QStringLiteral("<p>x</p>")));
+}
+
+void TestBrowser::browserClosedWhileWaitingRaises()
+{
+    // Other handlers run while the helper waits; one of them may close the browser.
+    QTimer::singleShot(0, this, [this] {
+        delete m_view;
+        m_view = nullptr;
+    });
+    QVERIFY_THROWS_EXCEPTION(HarrowfinchError, WebLoadHTML(m_view, QStringLiteral("<p>x</p>")));
+    QVERIFY(!m_view);
 }
 
 HARROWFINCH_WEB_TEST_MAIN(TestBrowser)
