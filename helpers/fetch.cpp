@@ -1,3 +1,4 @@
+#include "CharsetDecoding.h"
 #include "ErrorBox.h"
 #include "HttpClient.h"
 #include "InternetSession.h"
@@ -93,6 +94,7 @@ bool DownloadSource(const QString& URL, QString& Content)
 
     // Bytes first, text once at the end: a character split between two chunks stays whole.
     QByteArray received;
+    request.reserveForBody(received);
     std::array<char, kChunkSize> buffer {};
     qsizetype bytesRead = 0;
     bool readFailed = false;
@@ -109,7 +111,7 @@ bool DownloadSource(const QString& URL, QString& Content)
     }
     // A transfer broken off midway is a failed download, not a shorter page.
     if (!readFailed) {
-        Content = QString::fromLocal8Bit(received);
+        Content = CharsetDecoding::decodeLocal(received);
         success = true;
     }
     return success;

@@ -197,11 +197,32 @@ QString decode(QByteArrayView contentType, QByteArrayView body)
 {
     const QByteArray charset = declaredCharset(contentType, body);
     if (!charset.isEmpty()) {
-        QStringDecoder decoder(charset.constData());
+        QStringDecoder decoder(charset.constData(), QStringDecoder::Flag::Stateless);
         if (decoder.isValid())
-            return decoder.decode(body);
+            return decodeWith(decoder, body);
     }
-    return QString::fromLatin1(body);
+    QStringDecoder latin1(QStringDecoder::Latin1, QStringDecoder::Flag::Stateless);
+    return decodeWith(latin1, body);
+}
+
+QString decodeLocal(QByteArrayView bytes)
+{
+#ifdef Q_OS_UNIX
+    // Qt takes the locale's codeset to be UTF-8 on Unix; its System converter would get there
+    // through a temporary copy of the whole text.
+    QStringDecoder local(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+#else
+    QStringDecoder local(QStringDecoder::System, QStringDecoder::Flag::Stateless);
+#endif
+    return decodeWith(local, bytes);
+}
+
+QString decodeWith(QStringDecoder& decoder, QByteArrayView bytes)
+{
+    QString text(decoder.requiredSpace(bytes.size()), Qt::Uninitialized);
+    const QChar* end = decoder.appendToBuffer(text.data(), bytes);
+    text.truncate(end - text.constData());
+    return text;
 }
 
 } // namespace CharsetDecoding

@@ -7,6 +7,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+class QStringDecoder;
+
 namespace CharsetDecoding {
 
 // The character set the response declares, as written (not validated); empty when none.
@@ -19,5 +21,11 @@ QByteArray declaredCharset(QByteArrayView contentType, QByteArrayView body);
 // The body decoded in one pass by declaredCharset(); when none is declared or the name is not
 // known, each byte becomes the character of the same code (Latin-1).
 QString decode(QByteArrayView contentType, QByteArrayView body);
+
+// The bytes decoded in one pass from the locale's codeset.
+QString decodeLocal(QByteArrayView bytes);
+
+// Decodes in one pass into a buffer sized once (no second copy for large bodies).
+QString decodeWith(QStringDecoder& decoder, QByteArrayView bytes);
 
 } // namespace CharsetDecoding

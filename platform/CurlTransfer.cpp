@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QUrl>
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -170,6 +171,23 @@ long Transfer::responseCode() const
     long code = 0;
     check(curl_easy_getinfo(m_easy.get(), CURLINFO_RESPONSE_CODE, &code), "CURLINFO_RESPONSE_CODE");
     return code;
+}
+
+qint64 Transfer::contentLength() const
+{
+    curl_off_t length = -1;
+    check(curl_easy_getinfo(m_easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length),
+          "CURLINFO_CONTENT_LENGTH_DOWNLOAD_T");
+    return qint64(length);
+}
+
+void Transfer::reserveForBody(QByteArray& body) const
+{
+    // A server may announce any length: beyond this the array grows as data comes.
+    constexpr qint64 kMaxReserve = 256 * 1024 * 1024;
+    const qint64 length = std::min(contentLength(), kMaxReserve);
+    if (length > body.capacity())
+        body.reserve(qsizetype(length));
 }
 
 void Transfer::finish(CURLcode result)

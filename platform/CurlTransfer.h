@@ -13,6 +13,7 @@
 // set-up without blocking (pump with an `until` that returns at once from a timer, or move the
 // object to a worker) and cancel() it at any moment from the thread that owns it.
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <chrono>
@@ -112,6 +113,11 @@ public:
     // curl's description of the failure, empty after success.
     QString errorText() const;
     long responseCode() const;
+    // The announced body length of the current response, -1 when unknown.
+    qint64 contentLength() const;
+    // Reserves room for the announced body in `body` (up to a sane bound), so that appending
+    // a large body does not copy it on the way.
+    void reserveForBody(QByteArray& body) const;
 
 private:
     static size_t onWrite(char* data, size_t size, size_t count, void* self);

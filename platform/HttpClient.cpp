@@ -20,6 +20,8 @@ HttpGet::HttpGet(const QString& url)
     check(curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L), "CURLOPT_FOLLOWLOCATION");
     m_transfer.setIdleTimeout(std::chrono::milliseconds(kReadTimeoutMs));
     m_transfer.setBodySink([this](const char* data, size_t size) {
+        if (m_body.isEmpty())
+            m_transfer.reserveForBody(m_body);
         m_body.append(data, qsizetype(size));
         return size;
     });

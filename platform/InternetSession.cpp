@@ -84,6 +84,12 @@ bool InternetRequest::read(char* buffer, qsizetype size, qsizetype& bytesRead)
     return true;
 }
 
+void InternetRequest::reserveForBody(QByteArray& body) const
+{
+    if (m_open)
+        m_transfer->reserveForBody(body);
+}
+
 size_t InternetRequest::receive(const char* data, size_t size)
 {
     if (pending() >= kHoldBackAt) {

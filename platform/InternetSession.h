@@ -44,6 +44,9 @@ public:
     // (connection reset, body shorter than announced, ...) or the request is not open.
     bool read(char* buffer, qsizetype size, qsizetype& bytesRead);
 
+    // Reserves room in `body` for the length the response announces, if any.
+    void reserveForBody(QByteArray& body) const;
+
 private:
     // Body bytes not yet read; past this amount the transfer is held back until read() drains it.
     static constexpr qsizetype kHoldBackAt = 512 * 1024;
