@@ -1,5 +1,8 @@
 #include "DialogSupport.h"
 
+#include <QFile>
+#include <QFont>
+#include <QFontDatabase>
 #include <QtGlobal>
 
 QString TrimBlanks(const QString& text)
@@ -16,4 +19,17 @@ QString TrimBlanks(const QString& text)
 void InitDialogResources()
 {
     Q_INIT_RESOURCE(dialogs);
+    // The dialogs are laid out for Tahoma and MS Sans Serif; Debian's fonts-wine has
+    // metric-compatible ones that fontconfig does not list.
+    static const bool fontsAdded = [] {
+        for (const char* name : {"tahoma.ttf", "tahomabd.ttf", "ms_sans_serif.ttf"}) {
+            const QString path = QStringLiteral("/usr/share/wine/fonts/") + QLatin1String(name);
+            if (QFile::exists(path))
+                QFontDatabase::addApplicationFont(path);
+        }
+
+        QFont::insertSubstitution(QStringLiteral("Segoe UI"), QStringLiteral("Tahoma"));
+        return true;
+    }();
+    Q_UNUSED(fontsAdded);
 }

@@ -17,6 +17,7 @@ TFBAppSettingsForm::TFBAppSettingsForm(QWidget* parent)
     : TForm(parent)
     , m_ui(std::make_unique<Ui::TFBAppSettingsForm>())
 {
+    InitDialogResources();
     m_ui->setupUi(this);
     // The glyphs are the main window's: it is created first.
     if (MainFrm::MainForm) {

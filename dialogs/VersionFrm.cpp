@@ -66,6 +66,9 @@ TVersionForm::TVersionForm(QWidget* parent)
     InitDialogResources();
     m_ui->setupUi(this);
     setFixedSize(size());
+    // The notice grows downwards to fit its text, as an auto-sized label does.
+    QLabel* info = m_ui->InfoLabel;
+    info->resize(info->width(), qMax(info->height(), info->heightForWidth(info->width())));
     connect(m_ui->VersionsLabel, &TClickLabel::clicked, this,
             ErrorBox::guarded([this] { VersionsLabelClick(m_ui->VersionsLabel); }));
     connect(m_ui->CloseBtn, &QPushButton::clicked, this,

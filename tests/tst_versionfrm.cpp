@@ -159,7 +159,16 @@ void TestVersionForm::layout()
     QVERIFY(m_form->windowFlags() & Qt::Tool);
     const QWidget* w = m_form->findChild<QWidget*>(name);
     QVERIFY(w);
-    QCOMPARE(w->geometry(), geometry);
+    if (name == QLatin1String("InfoLabel")) {
+        // Word-wrapped and auto-sized: it may grow downwards to show all its text.
+        QCOMPARE(w->geometry().topLeft(), geometry.topLeft());
+        QCOMPARE(w->width(), geometry.width());
+        QVERIFY(w->height() >= geometry.height());
+        QVERIFY(w->height() >= w->heightForWidth(w->width()));
+        QVERIFY(w->geometry().bottom() < child<QWidget>("InstalledLabel")->y());
+    } else {
+        QCOMPARE(w->geometry(), geometry);
+    }
     if (!text.isEmpty())
         QCOMPARE(w->property("text").toString(), text);
     QCOMPARE(child<QWidget>("Panel2")->height(), 42);
