@@ -7,7 +7,7 @@
 #include <QLabel>
 #include <QTest>
 
-class TestAboutForm : public QObject
+class TestAboutForm : public QObject, private DialogFixture<TAboutForm>
 {
     Q_OBJECT
 
@@ -33,18 +33,12 @@ private:
 
 void TestAboutForm::init()
 {
-    m_main = makeMainForm();
-    m_main->setGeometry(60, 40, 900, 700);
-    m_main->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
-    m_form = std::make_unique<TAboutForm>();
+    setUpForms(QRect(60, 40, 900, 700));
 }
 
 void TestAboutForm::cleanup()
 {
-    m_form.reset();
-    MainFrm::MainForm = nullptr;
-    m_main.reset();
+    tearDownForms();
 }
 
 void TestAboutForm::window()
@@ -141,14 +135,7 @@ void TestAboutForm::tabOrderAndKeys()
 {
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
-    QStringList order;
-    QWidget* w = child<QWidget>("ResourcesBtn");
-    do {
-        if (w->focusPolicy() & Qt::TabFocus)
-            order << w->objectName();
-        w = w->nextInFocusChain();
-    } while (w != child<QWidget>("ResourcesBtn"));
-    QCOMPARE(order, (QStringList {"ResourcesBtn", "HelpBtn", "CloseBtn"}));
+    QCOMPARE(tabOrderFrom("ResourcesBtn"), (QStringList {"ResourcesBtn", "HelpBtn", "CloseBtn"}));
     QTest::keyClick(m_form.get(), Qt::Key_Escape);
     QVERIFY(m_form->isVisible());
     child<QWidget>("CloseBtn")->setFocus();

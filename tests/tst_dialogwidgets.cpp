@@ -2,19 +2,11 @@
 #include "Form.h"
 #include "HtmlLabel.h"
 #include "Widgets.h"
+#include "support/UrlRecorder.h"
 
 #include <QDesktopServices>
 #include <QTest>
 #include <QUrl>
-
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls.append(url); }
-};
 
 class TestDialogWidgets : public QObject
 {
@@ -102,8 +94,6 @@ void TestDialogWidgets::clickedLinksReachTheDesktopOnlyWhenSafe()
     QFETCH(QString, href);
     QFETCH(bool, opened);
     UrlRecorder recorder;
-    for (const char* scheme : {"http", "file", "ftp"})
-        QDesktopServices::setUrlHandler(QLatin1String(scheme), &recorder, "open");
 
     THTMLabel label;
     label.resize(300, 60);
@@ -113,8 +103,6 @@ void TestDialogWidgets::clickedLinksReachTheDesktopOnlyWhenSafe()
     // The link is the top-left text.
     QTest::mouseClick(&label, Qt::LeftButton, {}, QPoint(20, 8));
 
-    for (const char* scheme : {"http", "file", "ftp"})
-        QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
     QCOMPARE(recorder.urls.size(), opened ? 1 : 0);
     if (opened)
         QCOMPARE(recorder.urls[0], QUrl(href));

@@ -21,7 +21,7 @@ QByteArray readAll(const QString& path)
 
 } // namespace
 
-class TestFBAppSettingsForm : public QObject
+class TestFBAppSettingsForm : public QObject, private DialogFixture<TFBAppSettingsForm>
 {
     Q_OBJECT
 
@@ -55,22 +55,16 @@ private:
 
 void TestFBAppSettingsForm::init()
 {
-    m_main = makeMainForm();
-    m_main->setGeometry(100, 80, 700, 500);
-    m_main->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
     m_dir = std::make_unique<QTemporaryDir>();
     MainFrm::SoftIniFile = m_dir->filePath(QStringLiteral("app.ini"));
     MainFrm::AppKey.clear();
     MainFrm::AppSecret.clear();
-    m_form = std::make_unique<TFBAppSettingsForm>();
+    setUpForms(QRect(100, 80, 700, 500));
 }
 
 void TestFBAppSettingsForm::cleanup()
 {
-    m_form.reset();
-    MainFrm::MainForm = nullptr;
-    m_main.reset();
+    tearDownForms();
     m_dir.reset();
 }
 

@@ -1,10 +1,12 @@
 #include "Application.h"
 #include "HtmlLabel.h"
+#include "LocalHttpServer.h"
 #include "VersionFrm.h"
 #include "Widgets.h"
 #include "support/DialogTestSupport.h"
 
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -47,7 +49,7 @@ public:
 
 } // namespace
 
-class TestVersionForm : public QObject
+class TestVersionForm : public QObject, private DialogFixture<TVersionForm>
 {
     Q_OBJECT
 
@@ -60,6 +62,9 @@ private slots:
     void layout();
     void message_data();
     void message();
+    void reply_data();
+    void reply();
+    void unreachableServerGivesNoMessage();
     void showingSetsEverythingBeforeVisible();
     void centredAtFirstAndSecondShowing();
     void downloadLinkOpensPageAndEndsEventLoop();
@@ -67,28 +72,23 @@ private slots:
     void closeHidesEscapeDoesNot();
 
 private:
-    std::unique_ptr<TMainForm> m_main;
-    std::unique_ptr<TVersionForm> m_form;
-    template<typename T> T* child(const char* name) const
-    {
-        return m_form->findChild<T*>(QLatin1String(name));
-    }
+    std::unique_ptr<MessageLog> m_log;
 };
 
 void TestVersionForm::init()
 {
-    m_main = makeMainForm();
-    m_main->setGeometry(50, 60, 1000, 801);
-    m_main->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
-    m_form = std::make_unique<TVersionForm>();
+    m_log = std::make_unique<MessageLog>();
+    // Nothing listens on the discard port: without a server of the test's own the fetch fails
+    // at once and the notice has no message.
+    MainFrm::VersionMessageURL = QStringLiteral("http://127.0.0.1:9/apps/harrowfinch/versionMessage.php");
+    MainFrm::abort = 0;
+    setUpForms(QRect(50, 60, 1000, 801));
 }
 
 void TestVersionForm::cleanup()
 {
-    m_form.reset();
-    MainFrm::MainForm = nullptr;
-    m_main.reset();
+    tearDownForms();
+    m_log.reset();
 }
 
 void TestVersionForm::stamp_data()
@@ -214,6 +214,64 @@ void TestVersionForm::message()
         QCOMPARE(shownText(label), shown);
     if (msg.contains(QLatin1String("<b>")))
         QVERIFY(shownBold(label, QStringLiteral("new")) && !shownBold(label, QStringLiteral("release")));
+}
+
+void TestVersionForm::reply_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("spaces and line breaks only") << QByteArray(" \r\n  \n\t\r\n ") << 335 << "";
+    QTest::newRow("bold word") << QByteArray("A <b>new</b> release") << 520 << "A new release";
+    QTest::newRow("two lines on one") << QByteArray("first\r\nsecond") << 520 << "first second";
+    QTest::newRow("line-break tag") << QByteArray("first<br>\r\nsecond") << 520 << "first\nsecond";
+    QTest::newRow("surrounding blanks dropped") << QByteArray("\r\n  hello \r\n") << 520 << "hello";
+}
+
+void TestVersionForm::reply()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(int, height);
+    QFETCH(QString, shown);
+    const std::string path = "/apps/harrowfinch/versionMessage.php";
+    LocalHttpServer server;
+    server.server().Get(path, [body](const httplib::Request&, httplib::Response& res) {
+        res.set_content(body.toStdString(), "text/html");
+    });
+    QVERIFY(server.start());
+    MainFrm::VersionMessageURL = server.url(QString::fromStdString(path));
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+
+    QCOMPARE(server.requestCount(path), std::size_t(1));
+    // The address carries the time stamp: a day fraction without its decimal point.
+    const QString target = QString::fromStdString(server.requests()[0].target);
+    QVERIFY2(QRegularExpression(
+                 QStringLiteral("^/apps/harrowfinch/versionMessage\\.php\\?(0[0-9]*|[0-9]+E-[0-9]+)$"))
+                 .match(target)
+                 .hasMatch(),
+             qPrintable(target));
+    QCOMPARE(m_form->outerGeometry().height(), height);
+    const auto* label = child<THTMLabel>("MessageLabel");
+    QCOMPARE(label->isVisible(), height == 520);
+    if (height == 520)
+        QCOMPARE(shownText(label), shown);
+    if (body.contains("<b>"))
+        QVERIFY(shownBold(label, QStringLiteral("new")) && !shownBold(label, QStringLiteral("release")));
+    QVERIFY(m_log->shown.isEmpty());
+}
+
+void TestVersionForm::unreachableServerGivesNoMessage()
+{
+    // init() points the notice at a port where nobody listens.
+    MainFrm::SOFTVERSION = QStringLiteral("1.0.1.5");
+    MainFrm::SOFTCHECKEDVERSION.clear();
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    QCOMPARE(m_form->outerGeometry().height(), 335);
+    QVERIFY(!child<QWidget>("MessageLabel")->isVisible());
+    QCOMPARE(child<QLabel>("InstalledLabel")->text(), QStringLiteral("Installed Version: 1.0.1.5"));
+    QCOMPARE(child<QLabel>("AvailableLabel")->text(), QStringLiteral("Available Version: "));
 }
 
 void TestVersionForm::showingSetsEverythingBeforeVisible()

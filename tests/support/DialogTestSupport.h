@@ -1,41 +1,17 @@
 #pragma once
 
-// What the dialog suites share: a main window to centre on, a record of the addresses handed
-// to the desktop, and a record of the message boxes.
+// What the dialog suites share: a main window to centre on, the dialog under test, a record
+// of the addresses handed to the desktop and of the message boxes.
 
 #include "MainFrm.h"
 #include "MessagePresenter.h"
+#include "UrlRecorder.h"
 
 #include <QColor>
-#include <QDesktopServices>
 #include <QImage>
-#include <QObject>
 #include <QPixmap>
-#include <QUrl>
+#include <QTest>
 #include <memory>
-
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    explicit UrlRecorder(const QStringList& schemes = {"http", "https", "mailto", "file", "ftp"})
-        : m_schemes(schemes)
-    {
-        for (const QString& s : m_schemes)
-            QDesktopServices::setUrlHandler(s, this, "open");
-    }
-    ~UrlRecorder() override
-    {
-        for (const QString& s : m_schemes)
-            QDesktopServices::unsetUrlHandler(s);
-    }
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls.append(url); }
-
-private:
-    QStringList m_schemes;
-};
 
 class MessageLog
 {
@@ -66,3 +42,43 @@ inline QImage imageOf(const QIcon& icon)
 {
     return icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
 }
+
+// The main window shown at a known place, and the dialog created after it.
+template<typename Form> class DialogFixture
+{
+protected:
+    void setUpForms(const QRect& mainGeometry)
+    {
+        m_main = makeMainForm();
+        m_main->setGeometry(mainGeometry);
+        m_main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
+        m_form = std::make_unique<Form>();
+    }
+    void tearDownForms()
+    {
+        m_form.reset();
+        MainFrm::MainForm = nullptr;
+        m_main.reset();
+    }
+    template<typename T> T* child(const char* name) const
+    {
+        return m_form->template findChild<T*>(QLatin1String(name));
+    }
+    // The names of the controls Tab visits, starting at the first.
+    QStringList tabOrderFrom(const char* first) const
+    {
+        QStringList order;
+        QWidget* start = child<QWidget>(first);
+        QWidget* w = start;
+        do {
+            if (w->focusPolicy() & Qt::TabFocus)
+                order << w->objectName();
+            w = w->nextInFocusChain();
+        } while (w != start);
+        return order;
+    }
+
+    std::unique_ptr<TMainForm> m_main;
+    std::unique_ptr<Form> m_form;
+};

@@ -4,11 +4,9 @@
 // test. Handlers are registered on server() before start(); every request that arrives is
 // recorded before routing, so a test can assert what the server saw.
 
-#include <httplib.h>
-
 #include <QString>
-
 #include <chrono>
+#include <httplib.h>
 #include <mutex>
 #include <thread>
 #include <vector>
