@@ -13,7 +13,7 @@ TAboutForm* AboutForm = nullptr;
 }
 
 const QString TAboutForm::kProductTitle = QStringLiteral("Harrowfinch");
-const QString TAboutForm::kPicture = QStringLiteral(":/dialogs/about-placeholder.png");
+const QString TAboutForm::kPicture = QStringLiteral(":/harrowfinch/picture.png");
 
 TAboutForm::TAboutForm(QWidget* parent)
     : TForm(parent, Qt::Dialog | Qt::FramelessWindowHint)

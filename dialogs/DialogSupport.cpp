@@ -1,5 +1,8 @@
 #include "DialogSupport.h"
 
+#include "Look.h"
+#include "Resources.h"
+
 #include <QFile>
 #include <QFont>
 #include <QFontDatabase>
@@ -19,15 +22,16 @@ QString TrimBlanks(const QString& text)
 void InitDialogResources()
 {
     Q_INIT_RESOURCE(dialogs);
-    // The dialogs are laid out for Tahoma and MS Sans Serif; Debian's fonts-wine has
-    // metric-compatible ones that fontconfig does not list.
+    harrowfinchInitResources();
     static const bool fontsAdded = [] {
-        for (const char* name : {"tahoma.ttf", "tahomabd.ttf", "ms_sans_serif.ttf"}) {
-            const QString path = QStringLiteral("/usr/share/wine/fonts/") + QLatin1String(name);
-            if (QFile::exists(path))
-                QFontDatabase::addApplicationFont(path);
-        }
-
+        // Loads Tahoma when the system has none.
+        Look::windowFont();
+        // The version notice's link wants MS Sans Serif; Debian's fonts-wine has a
+        // metric-compatible one that fontconfig does not list.
+        const QString sansSerif = QStringLiteral("/usr/share/wine/fonts/ms_sans_serif.ttf");
+        if (QFile::exists(sansSerif))
+            QFontDatabase::addApplicationFont(sansSerif);
+        // Segoe UI of the light panels is missing too; Tahoma is the nearest.
         QFont::insertSubstitution(QStringLiteral("Segoe UI"), QStringLiteral("Tahoma"));
         return true;
     }();

@@ -1,8 +1,8 @@
 #include "AboutFrm.h"
-#include "Application.h"
 #include "HtmlLabel.h"
 #include "Widgets.h"
 #include "support/DialogTestSupport.h"
+#include "support/WebTestMain.h"
 
 #include <QLabel>
 #include <QTest>
@@ -21,14 +21,6 @@ private slots:
     void pictureAndButtonsOpenAddresses();
     void creditsLinkTheSites();
     void tabOrderAndKeys();
-
-private:
-    std::unique_ptr<TMainForm> m_main;
-    std::unique_ptr<TAboutForm> m_form;
-    template<typename T> T* child(const char* name) const
-    {
-        return m_form->findChild<T*>(QLatin1String(name));
-    }
 };
 
 void TestAboutForm::init()
@@ -112,7 +104,7 @@ void TestAboutForm::versionLineAndPositionAtEachShowing()
 
 void TestAboutForm::pictureAndButtonsOpenAddresses()
 {
-    UrlRecorder recorder;
+    ScopedUrlRecorder recorder;
     m_form->show();
     QTest::mouseClick(child<QWidget>("Image1"), Qt::LeftButton);
     QTest::mouseClick(child<QWidget>("ResourcesBtn"), Qt::LeftButton);
@@ -143,11 +135,6 @@ void TestAboutForm::tabOrderAndKeys()
     QVERIFY(!m_form->isVisible());
 }
 
-int main(int argc, char** argv)
-{
-    Application app(argc, argv);
-    TestAboutForm test;
-    return QTest::qExec(&test, argc, argv);
-}
+HARROWFINCH_WEB_TEST_MAIN(TestAboutForm)
 
 #include "tst_aboutfrm.moc"

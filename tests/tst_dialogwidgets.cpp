@@ -2,7 +2,7 @@
 #include "Form.h"
 #include "HtmlLabel.h"
 #include "Widgets.h"
-#include "support/UrlRecorder.h"
+#include "support/DialogTestSupport.h"
 
 #include <QDesktopServices>
 #include <QTest>
@@ -93,7 +93,7 @@ void TestDialogWidgets::clickedLinksReachTheDesktopOnlyWhenSafe()
 {
     QFETCH(QString, href);
     QFETCH(bool, opened);
-    UrlRecorder recorder;
+    ScopedUrlRecorder recorder;
 
     THTMLabel label;
     label.resize(300, 60);

@@ -1,8 +1,8 @@
-#include "Application.h"
 #include "ErrorBox.h"
 #include "FBAppSettingsFrm.h"
 #include "Widgets.h"
 #include "support/DialogTestSupport.h"
+#include "support/WebTestMain.h"
 
 #include <QFile>
 #include <QLabel>
@@ -43,23 +43,18 @@ private slots:
     void linkButtons();
 
 private:
-    std::unique_ptr<TMainForm> m_main;
-    std::unique_ptr<TFBAppSettingsForm> m_form;
     std::unique_ptr<QTemporaryDir> m_dir;
-    template<typename T> T* child(const char* name) const
-    {
-        return m_form->findChild<T*>(QLatin1String(name));
-    }
     void click(const char* button) { QTest::mouseClick(child<QPushButton>(button), Qt::LeftButton); }
 };
 
 void TestFBAppSettingsForm::init()
 {
+    setUpForms(QRect(100, 80, 700, 500));
+    // After the main window, which points the settings path beside the executable.
     m_dir = std::make_unique<QTemporaryDir>();
     MainFrm::SoftIniFile = m_dir->filePath(QStringLiteral("app.ini"));
     MainFrm::AppKey.clear();
     MainFrm::AppSecret.clear();
-    setUpForms(QRect(100, 80, 700, 500));
 }
 
 void TestFBAppSettingsForm::cleanup()
@@ -133,14 +128,7 @@ void TestFBAppSettingsForm::buttonImages()
 
 void TestFBAppSettingsForm::tabOrderAndMaskedSecret()
 {
-    QStringList order;
-    QWidget* w = child<QWidget>("AppKeyEdit");
-    do {
-        if (w->focusPolicy() & Qt::TabFocus)
-            order << w->objectName();
-        w = w->nextInFocusChain();
-    } while (w != child<QWidget>("AppKeyEdit"));
-    QCOMPARE(order,
+    QCOMPARE(tabOrderFrom("AppKeyEdit"),
              (QStringList {"AppKeyEdit", "SecretKeyEdit", "SaveBtn", "CancelBtn", "HelpBtn", "ClearBtn",
                            "DevBtn"}));
     // The secret is shown as bullets, never in the clear.
@@ -296,17 +284,12 @@ void TestFBAppSettingsForm::centredAtFirstShowingOnly()
 
 void TestFBAppSettingsForm::linkButtons()
 {
-    UrlRecorder recorder;
+    ScopedUrlRecorder recorder;
     click("HelpBtn");
     click("DevBtn");
     QCOMPARE(recorder.urls, (QList<QUrl> {QUrl(MainFrm::HelpURL), QUrl(MainFrm::DevelopersURL)}));
 }
 
-int main(int argc, char** argv)
-{
-    Application app(argc, argv);
-    TestFBAppSettingsForm test;
-    return QTest::qExec(&test, argc, argv);
-}
+HARROWFINCH_WEB_TEST_MAIN(TestFBAppSettingsForm)
 
 #include "tst_fbappsettingsfrm.moc"

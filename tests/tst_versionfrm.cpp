@@ -1,9 +1,9 @@
-#include "Application.h"
 #include "HtmlLabel.h"
 #include "LocalHttpServer.h"
 #include "VersionFrm.h"
 #include "Widgets.h"
 #include "support/DialogTestSupport.h"
+#include "support/WebTestMain.h"
 
 #include <QLabel>
 #include <QRegularExpression>
@@ -308,7 +308,7 @@ void TestVersionForm::downloadLinkOpensPageAndEndsEventLoop()
 {
     MainFrm::SOFTVERSION = QStringLiteral("1.0.1.5");
     m_main->setWindowTitle(QStringLiteral("Harrowfinch - v1.0.1.5"));
-    UrlRecorder recorder;
+    ScopedUrlRecorder recorder;
     m_form->show();
     QTimer::singleShot(0, this,
                        [this] { QTest::mouseClick(child<QWidget>("VersionsLabel"), Qt::LeftButton); });
@@ -321,7 +321,7 @@ void TestVersionForm::downloadLinkOpensPageAndEndsEventLoop()
 
 void TestVersionForm::messageLinkWithOtherSchemeIsNotOpened()
 {
-    UrlRecorder recorder;
+    ScopedUrlRecorder recorder;
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
     auto* label = child<THTMLabel>("MessageLabel");
@@ -346,11 +346,6 @@ void TestVersionForm::closeHidesEscapeDoesNot()
     QVERIFY(!m_form->isVisible());
 }
 
-int main(int argc, char** argv)
-{
-    Application app(argc, argv);
-    TestVersionForm test;
-    return QTest::qExec(&test, argc, argv);
-}
+HARROWFINCH_WEB_TEST_MAIN(TestVersionForm)
 
 #include "tst_versionfrm.moc"

@@ -4,9 +4,11 @@
 // test. Handlers are registered on server() before start(); every request that arrives is
 // recorded before routing, so a test can assert what the server saw.
 
-#include <QString>
-#include <chrono>
 #include <httplib.h>
+
+#include <QString>
+
+#include <chrono>
 #include <mutex>
 #include <thread>
 #include <vector>

@@ -35,6 +35,8 @@ bool shoot(QWidget* dialog, const QWidget* owner, const QString& file)
 
 int main(int argc, char** argv)
 {
+    // The main window's browser shares its OpenGL context with the widgets.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     Application app(argc, argv);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs");
     QDir().mkpath(out);
