@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
@@ -158,6 +159,11 @@ void TestIniFile::newFileIsExactAndPrivate()
     QCOMPARE(readAll(path), QByteArray("[SETTINGS]\r\nAppKey=abc\r\nAppSecret=xyz\r\n"));
     QCOMPARE(statOf(path).st_mode & 07777, mode_t(0600));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList {"app.ini"});
+    // Another INI reader finds the values.
+    const QSettings settings(path, QSettings::IniFormat);
+    QCOMPARE(settings.status(), QSettings::NoError);
+    QCOMPARE(settings.value(QStringLiteral("SETTINGS/AppKey")).toString(), QStringLiteral("abc"));
+    QCOMPARE(settings.value(QStringLiteral("SETTINGS/AppSecret")).toString(), QStringLiteral("xyz"));
 }
 
 void TestIniFile::existingFileKeepsPermissions()
