@@ -329,6 +329,8 @@ void TestUpdateCheck::silentServerLeavesWindowUsable()
     QVERIFY(finished.wait(20000));
     const qint64 elapsed = clock.elapsed();
 
+    qInfo("gave up after %lld ms; %d ticks, longest gap %lld ms", elapsed, ticks.ticks(),
+          ticks.longestGapMs());
     // It gave up after the read time-out, and the UI thread ran all along.
     QVERIFY2(elapsed >= HttpGet::kReadTimeoutMs - 100, qPrintable(QString::number(elapsed)));
     QVERIFY2(elapsed < HttpGet::kReadTimeoutMs + 3000, qPrintable(QString::number(elapsed)));
@@ -361,6 +363,7 @@ void TestUpdateCheck::quittingDuringCheckReturnsAtOnce()
     check.reset();
     const qint64 elapsed = sinceClose.elapsed();
 
+    qInfo("stopped %lld ms after the close", elapsed);
     QVERIFY(runningAtClose);
     QVERIFY2(elapsed < 500, qPrintable(QString::number(elapsed)));
     QCOMPARE(finished.count(), 0);
