@@ -2,8 +2,10 @@
 #include "Application.h"
 #include "FBAppSettingsFrm.h"
 #include "MainFrm.h"
+#include "UpdateCheck.h"
 #include "VersionFrm.h"
 
+#include <QTimer>
 #include <memory>
 
 int main(int argc, char* argv[])
@@ -26,6 +28,12 @@ int main(int argc, char* argv[])
     FBAppSettingsFrm::FBAppSettingsForm = fbAppSettingsForm.get();
 
     mainForm->show();
+#ifdef HARROWFINCH_UPDATE_CHECK
+    // Started from the event loop, so neither the window nor its Welcome page waits for it;
+    // destroyed before the notice it may show, which stops a check still under way.
+    UpdateCheck updateCheck(versionForm.get());
+    QTimer::singleShot(0, &updateCheck, [&updateCheck] { updateCheck.start(MainFrm::siteBase()); });
+#endif
     const int rc = Application::exec();
     FBAppSettingsFrm::FBAppSettingsForm = nullptr;
     AboutFrm::AboutForm = nullptr;

@@ -20,7 +20,10 @@ HttpGet::HttpGet(const QString& url)
     check(curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L), "CURLOPT_FOLLOWLOCATION");
     m_transfer.setIdleTimeout(std::chrono::milliseconds(kReadTimeoutMs));
     m_transfer.setBodySink([this](const char* data, size_t size) {
-        if (m_body.isEmpty())
+        if (m_bodyLimit >= 0 && size > size_t(m_bodyLimit - m_body.size()))
+            throw HarrowfinchError(QStringLiteral("Response longer than %1 bytes").arg(m_bodyLimit));
+        // A limited body is small: the announced length is not trusted for the reservation.
+        if (m_body.isEmpty() && m_bodyLimit < 0)
             m_transfer.reserveForBody(m_body);
         m_body.append(data, qsizetype(size));
         return size;

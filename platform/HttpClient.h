@@ -34,6 +34,10 @@ public:
 
     Curl::Transfer& transfer() { return m_transfer; }
 
+    // A response body longer than this many bytes fails the transfer as soon as the excess
+    // arrives; nothing past the limit is kept. Negative (the default): no limit.
+    void setBodyLimit(qsizetype bytes) { m_bodyLimit = bytes; }
+
     // Call once the transfer finished. Returns false when it follows a redirect (the transfer
     // runs again), true when the request is complete. Throws HarrowfinchError for a transfer
     // error, a status outside 200-299 (304 included), a redirect without a target or to a
@@ -49,6 +53,7 @@ private:
     QString m_url;
     QByteArray m_contentType;
     QByteArray m_body;
+    qsizetype m_bodyLimit = -1;
     int m_redirects = 0;
     bool m_limitReached = false;
 };

@@ -1,0 +1,105 @@
+#include "UpdateCheck.h"
+
+#include "SharedState.h"
+
+#include <QTimer>
+
+namespace {
+
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
+}
+
+} // namespace
+
+std::optional<SoftwareVersion> SoftwareVersion::parse(QStringView text)
+{
+    while (!text.isEmpty() && isBlank(text.front()))
+        text = text.sliced(1);
+    while (!text.isEmpty() && isBlank(text.back()))
+        text.chop(1);
+
+    SoftwareVersion version;
+    qsizetype pos = 0;
+    for (std::size_t i = 0; i < version.parts.size(); ++i) {
+        if (i > 0) {
+            if (pos >= text.size() || text[pos] != u'.')
+                return std::nullopt;
+            ++pos;
+        }
+        const qsizetype first = pos;
+        quint32 value = 0;
+        while (pos < text.size() && text[pos] >= u'0' && text[pos] <= u'9') {
+            value = value * 10 + (text[pos].unicode() - u'0');
+            if (value > 0xFFFF)
+                return std::nullopt;
+            ++pos;
+        }
+        if (pos == first)
+            return std::nullopt;
+        version.parts[i] = quint16(value);
+    }
+    if (pos != text.size())
+        return std::nullopt;
+    return version;
+}
+
+QString SoftwareVersion::toString() const
+{
+    return QStringLiteral("%1.%2.%3.%4").arg(parts[0]).arg(parts[1]).arg(parts[2]).arg(parts[3]);
+}
+
+QString UpdateCheck::address(const QString& siteBase, const SoftwareVersion& installed)
+{
+    // Our version goes out normalised: digits and dots only, nothing to escape.
+    return siteBase + QStringLiteral("/apps/harrowfinch/version.php?ver=") + installed.toString();
+}
+
+UpdateCheck::UpdateCheck(QWidget* notice, QObject* parent)
+    : QObject(parent)
+    , m_notice(notice)
+{
+    connect(&m_get, &AsyncHttpGet::finished, this,
+            [this](bool ok, const QString& text, const QString&) { onReply(ok, text); });
+}
+
+UpdateCheck::~UpdateCheck()
+{
+    cancel();
+}
+
+void UpdateCheck::start(const QString& siteBase)
+{
+    if (m_started)
+        return;
+    m_started = true;
+    m_installed = SoftwareVersion::parse(MainFrm::SOFTVERSION);
+    if (!m_installed) {
+        QTimer::singleShot(0, this, [this] {
+            if (!m_cancelled)
+                emit finished();
+        });
+        return;
+    }
+    m_get.start(address(siteBase, *m_installed), kMaxReply);
+}
+
+void UpdateCheck::cancel()
+{
+    m_cancelled = true;
+    m_get.cancel();
+}
+
+void UpdateCheck::onReply(bool ok, const QString& text)
+{
+    const std::optional<SoftwareVersion> offered = ok ? SoftwareVersion::parse(text) : std::nullopt;
+    if (offered && m_installed && *offered > *m_installed) {
+        MainFrm::SOFTCHECKEDVERSION = offered->toString();
+        // The notice's own show handler runs now: its message request, its height. A window
+        // shown for the first time comes up above the others.
+        if (m_notice)
+            m_notice->show();
+    }
+    emit finished();
+}

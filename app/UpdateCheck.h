@@ -1,0 +1,67 @@
+#pragma once
+
+// The start-up update check: asks the maker's site which version is current and, when that is
+// newer than ours, fills MainFrm::SOFTCHECKEDVERSION and shows the version notice. It is not a
+// user action: any failure means "no update known" and is dropped without a word.
+
+#include "AsyncHttpGet.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringView>
+#include <QWidget>
+#include <array>
+#include <compare>
+#include <optional>
+
+// A four-part version major.minor.release.build, each part 0-65535; compared part by part.
+struct SoftwareVersion
+{
+    std::array<quint16, 4> parts {};
+
+    // Exactly four dot-separated runs of ASCII digits (leading zeros allowed), with spaces,
+    // tabs and line ends around the whole ignored; nothing else.
+    static std::optional<SoftwareVersion> parse(QStringView text);
+    // The parts without leading zeros: "01.0.2.0" reads back as "1.0.2.0".
+    QString toString() const;
+
+    auto operator<=>(const SoftwareVersion&) const = default;
+};
+
+class UpdateCheck : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The site's reply is a version text; anything longer is not one.
+    static constexpr qsizetype kMaxReply = 1024;
+
+    // The address asked: the version page of the site, with our own version as `ver`.
+    static QString address(const QString& siteBase, const SoftwareVersion& installed);
+
+    // `notice` is shown, without being waited for, when a newer version exists.
+    explicit UpdateCheck(QWidget* notice, QObject* parent = nullptr);
+    ~UpdateCheck() override;
+
+    // Asks siteBase for the current version, comparing with MainFrm::SOFTVERSION; returns at
+    // once. Without a readable version of our own there is nothing to compare and nothing is
+    // asked. Once per object.
+    void start(const QString& siteBase);
+    // Stops a check under way; nothing is shown afterwards.
+    void cancel();
+    bool isRunning() const { return m_get.isRunning(); }
+
+signals:
+    // The check has ended on its own, after the notice was shown if it was. Not after cancel().
+    void finished();
+
+private:
+    void onReply(bool ok, const QString& text);
+
+    QPointer<QWidget> m_notice;
+    AsyncHttpGet m_get;
+    std::optional<SoftwareVersion> m_installed;
+    bool m_started = false;
+    bool m_cancelled = false;
+};

@@ -1,0 +1,79 @@
+#include "AsyncHttpGet.h"
+
+#include "HttpClient.h"
+
+#include <QMetaObject>
+
+AsyncHttpGet::AsyncHttpGet(QObject* parent)
+    : QObject(parent)
+{ }
+
+AsyncHttpGet::~AsyncHttpGet()
+{
+    cancel();
+}
+
+void AsyncHttpGet::start(const QString& url, qsizetype maxBody)
+{
+    if (isRunning())
+        return;
+    const quint64 request = ++m_request;
+    try {
+        // Once per process and not from two threads at a time: done here, on our own thread.
+        Curl::ensureGlobalInit();
+    } catch (const std::exception& e) {
+        const QString error = QString::fromUtf8(e.what());
+        QMetaObject::invokeMethod(
+            this, [this, request, error] { deliver(request, false, QString(), error); },
+            Qt::QueuedConnection);
+        return;
+    }
+    m_worker = std::jthread([this, request, url, maxBody](std::stop_token stop) {
+        bool ok = false;
+        QString text;
+        QString error;
+        try {
+            HttpGet get(url);
+            get.setBodyLimit(maxBody);
+            // Ending the request must not wait for the resolver thread of a slow name lookup.
+            Curl::check(curl_easy_setopt(get.transfer().easy(), CURLOPT_QUICK_EXIT, 1L),
+                        "CURLOPT_QUICK_EXIT");
+            const auto stopped = [&stop] { return stop.stop_requested(); };
+            do {
+                if (!get.transfer().pump(stopped))
+                    return; // cancelled: nobody waits for a result
+            } while (!get.advance());
+            text = get.text();
+            ok = true;
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        } catch (...) {
+            error = QStringLiteral("Unknown error");
+        }
+        if (stop.stop_requested())
+            return;
+        // Queued to our thread; dropped by Qt if this object is gone by then.
+        QMetaObject::invokeMethod(
+            this, [this, request, ok, text, error] { deliver(request, ok, text, error); },
+            Qt::QueuedConnection);
+    });
+}
+
+void AsyncHttpGet::cancel()
+{
+    // A result the worker posted before it saw the stop request is not delivered either.
+    ++m_request;
+    if (m_worker.joinable()) {
+        m_worker.request_stop();
+        m_worker.join();
+    }
+}
+
+void AsyncHttpGet::deliver(quint64 request, bool ok, const QString& text, const QString& error)
+{
+    if (request != m_request)
+        return;
+    if (m_worker.joinable())
+        m_worker.join(); // it has posted its result and is returning
+    emit finished(ok, text, error);
+}

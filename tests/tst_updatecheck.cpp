@@ -1,0 +1,375 @@
+#include "HttpClient.h"
+#include "LocalHttpServer.h"
+#include "UpdateCheck.h"
+#include "VersionFrm.h"
+#include "support/DialogTestSupport.h"
+#include "support/WebTestMain.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+const std::string kVersionPath = "/apps/harrowfinch/version.php";
+const std::string kMessagePath = "/apps/harrowfinch/versionMessage.php";
+
+// Listens on 127.0.0.1 and never accepts: the kernel completes the connection, the request
+// goes out, and no answer ever comes.
+class SilentServer
+{
+public:
+    SilentServer()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_fd >= 0 && ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), length) == 0
+            && ::listen(m_fd, 8) == 0
+            && ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            m_port = ntohs(address.sin_port);
+    }
+    ~SilentServer()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    SilentServer(const SilentServer&) = delete;
+    SilentServer& operator=(const SilentServer&) = delete;
+
+    int port() const { return m_port; }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+};
+
+// Records how often, and how regularly, the UI thread got to run a timer.
+class TickCounter
+{
+public:
+    TickCounter()
+    {
+        m_clock.start();
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] {
+            m_longestGap = qMax(m_longestGap, m_clock.restart());
+            ++m_ticks;
+        });
+        m_timer.start(20);
+    }
+    int ticks() const { return m_ticks; }
+    qint64 longestGapMs() const { return m_longestGap; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    int m_ticks = 0;
+    qint64 m_longestGap = 0;
+};
+
+QByteArray padded(const QByteArray& text, qsizetype size)
+{
+    return text + QByteArray(size - text.size(), ' ');
+}
+
+} // namespace
+
+class TestUpdateCheck : public QObject, private DialogFixture<TVersionForm>
+{
+    Q_OBJECT
+
+private slots:
+    void parse_data();
+    void parse();
+    void compare_data();
+    void compare();
+    void init();
+    void cleanup();
+    void reply_data();
+    void reply();
+    void noVersionOfOurOwnAsksNothing();
+    void silentServerLeavesWindowUsable();
+    void quittingDuringCheckReturnsAtOnce();
+
+private:
+    // Serves `body` with `status` as the version page, and a message for the notice.
+    void serve(LocalHttpServer& server, int status, const QByteArray& body);
+    QLabel* availableLabel() const { return child<QLabel>("AvailableLabel"); }
+
+    std::unique_ptr<MessageLog> m_log;
+};
+
+void TestUpdateCheck::parse_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("normalised"); // empty: not a version
+    QTest::newRow("plain") << "1.0.2.0"
+                           << "1.0.2.0";
+    QTest::newRow("leading zeros") << "01.0.2.000"
+                                   << "1.0.2.0";
+    QTest::newRow("blanks around") << " \t\r\n1.2.3.4\r\n "
+                                   << "1.2.3.4";
+    QTest::newRow("largest parts") << "65535.65535.65535.65535"
+                                   << "65535.65535.65535.65535";
+    QTest::newRow("many leading zeros") << "0000000000000000000001.0.0.0"
+                                        << "1.0.0.0";
+    QTest::newRow("part too large") << "65536.0.0.0"
+                                    << "";
+    QTest::newRow("part far too large") << "1.99999999999999999999.0.0"
+                                        << "";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("blanks only") << " \r\n"
+                                 << "";
+    QTest::newRow("three parts") << "1.0.2"
+                                 << "";
+    QTest::newRow("five parts") << "1.0.2.0.0"
+                                << "";
+    QTest::newRow("trailing dot") << "1.0.2.0."
+                                  << "";
+    QTest::newRow("leading dot") << ".1.0.2.0"
+                                 << "";
+    QTest::newRow("empty part") << "1..2.0"
+                                << "";
+    QTest::newRow("sign") << "+1.0.2.0"
+                          << "";
+    QTest::newRow("negative part") << "1.0.-2.0"
+                                   << "";
+    QTest::newRow("letter") << "1.0.2.0a"
+                            << "";
+    QTest::newRow("prefix") << "v1.0.2.0"
+                            << "";
+    QTest::newRow("blank inside") << "1.0. 2.0"
+                                  << "";
+    QTest::newRow("two versions") << "1.0.2.0\n1.0.3.0"
+                                  << "";
+    QTest::newRow("commas") << "1,0,2,0"
+                            << "";
+    QTest::newRow("non-breaking space around") << QString::fromUtf16(u"\u00a01.0.2.0") << "";
+    QTest::newRow("other digits") << QString::fromUtf16(u"\u0661.0.2.0") << "";
+    QTest::newRow("full-width digits") << QString::fromUtf16(u"\uff11.0.2.0") << "";
+    QTest::newRow("NUL after") << QString(QStringLiteral("1.0.2.0") + QChar(0)) << "";
+}
+
+void TestUpdateCheck::parse()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, normalised);
+    const std::optional<SoftwareVersion> version = SoftwareVersion::parse(text);
+    QCOMPARE(version.has_value(), !normalised.isEmpty());
+    if (version)
+        QCOMPARE(version->toString(), normalised);
+}
+
+void TestUpdateCheck::compare_data()
+{
+    QTest::addColumn<QString>("left");
+    QTest::addColumn<QString>("right");
+    QTest::addColumn<int>("order"); // sign of left - right
+    QTest::newRow("equal") << "1.0.1.5"
+                           << "1.0.1.5" << 0;
+    QTest::newRow("equal once normalised") << "1.00.01.005"
+                                           << "1.0.1.5" << 0;
+    QTest::newRow("build") << "1.0.1.6"
+                           << "1.0.1.5" << 1;
+    QTest::newRow("numbers, not text") << "1.0.1.10"
+                                       << "1.0.1.9" << 1;
+    QTest::newRow("major outweighs the rest") << "2.0.0.0"
+                                              << "1.65535.65535.65535" << 1;
+    QTest::newRow("minor outweighs release") << "1.1.0.0"
+                                             << "1.0.9.9" << 1;
+    QTest::newRow("release outweighs build") << "1.0.1.0"
+                                             << "1.0.0.65535" << 1;
+    QTest::newRow("older") << "0.99.99.99"
+                           << "1.0.1.5" << -1;
+}
+
+void TestUpdateCheck::compare()
+{
+    QFETCH(QString, left);
+    QFETCH(QString, right);
+    QFETCH(int, order);
+    const auto l = SoftwareVersion::parse(left);
+    const auto r = SoftwareVersion::parse(right);
+    QVERIFY(l && r);
+    QCOMPARE((*l <=> *r) < 0, order < 0);
+    QCOMPARE((*l <=> *r) == 0, order == 0);
+    QCOMPARE((*r <=> *l) < 0, order > 0);
+}
+
+void TestUpdateCheck::init()
+{
+    m_log = std::make_unique<MessageLog>();
+    setUpForms(QRect(50, 60, 1000, 801));
+    MainFrm::SOFTVERSION = QStringLiteral("1.0.1.5");
+    MainFrm::SOFTCHECKEDVERSION.clear();
+    MainFrm::abort = 0;
+    // Nothing listens on the discard port; the tests that show the notice serve its message.
+    MainFrm::VersionMessageURL = QStringLiteral("http://127.0.0.1:9") + QString::fromStdString(kMessagePath);
+}
+
+void TestUpdateCheck::cleanup()
+{
+    tearDownForms();
+    m_log.reset();
+}
+
+void TestUpdateCheck::serve(LocalHttpServer& server, int status, const QByteArray& body)
+{
+    server.server().Get(kVersionPath, [status, body](const httplib::Request&, httplib::Response& res) {
+        res.status = status;
+        res.set_content(body.toStdString(), "text/plain; charset=utf-8");
+    });
+    server.server().Get(kMessagePath, [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("Faster start-up.", "text/html");
+    });
+}
+
+void TestUpdateCheck::reply_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("available"); // empty: nothing shown
+
+    QTest::newRow("newer build") << 200 << QByteArray("1.0.1.6") << "1.0.1.6";
+    QTest::newRow("newer by number, older by text") << 200 << QByteArray("1.0.1.10") << "1.0.1.10";
+    QTest::newRow("newer, normalised") << 200 << QByteArray("01.0.2.0") << "1.0.2.0";
+    QTest::newRow("newer with line end") << 200 << QByteArray("\r\n 2.0.0.0 \r\n") << "2.0.0.0";
+    QTest::newRow("newer, 1 KiB exactly") << 200 << padded("1.0.2.0", 1024) << "1.0.2.0";
+    QTest::newRow("other 2xx status") << 203 << QByteArray("1.0.2.0") << "1.0.2.0";
+
+    QTest::newRow("equal") << 200 << QByteArray("1.0.1.5") << "";
+    QTest::newRow("equal once normalised") << 200 << QByteArray("1.0.01.05") << "";
+    QTest::newRow("older build") << 200 << QByteArray("1.0.1.4") << "";
+    QTest::newRow("older major, larger rest") << 200 << QByteArray("0.65535.65535.65535") << "";
+
+    QTest::newRow("empty") << 200 << QByteArray() << "";
+    QTest::newRow("three parts") << 200 << QByteArray("1.0.2") << "";
+    QTest::newRow("part too large") << 200 << QByteArray("65536.0.0.0") << "";
+    QTest::newRow("page around it") << 200 << QByteArray("<html><body>1.0.2.0</body></html>") << "";
+    QTest::newRow("other digits") << 200 << QByteArray("\xd9\xa1.0.2.0") << "";
+    QTest::newRow("NUL after") << 200 << QByteArray("1.0.2.0\0", 8) << "";
+    QTest::newRow("oversized by one") << 200 << padded("1.0.2.0", 1025) << "";
+    QTest::newRow("large") << 200 << padded("1.0.2.0", 1 << 20) << "";
+    QTest::newRow("not found") << 404 << QByteArray("1.0.2.0") << "";
+    QTest::newRow("server error") << 500 << QByteArray("9.9.9.9") << "";
+    QTest::newRow("not modified") << 304 << QByteArray() << "";
+}
+
+void TestUpdateCheck::reply()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, available);
+    LocalHttpServer server;
+    serve(server, status, body);
+    QVERIFY(server.start());
+    MainFrm::VersionMessageURL = server.url(QString::fromStdString(kMessagePath));
+
+    UpdateCheck check(m_form.get());
+    QSignalSpy finished(&check, &UpdateCheck::finished);
+    check.start(server.url());
+    QVERIFY(finished.wait(10000));
+
+    QCOMPARE(server.requestCount(kVersionPath), std::size_t(1));
+    const LocalHttpServer::Request request = server.requests().front();
+    QCOMPARE(request.method, std::string("GET"));
+    QCOMPARE(request.target, kVersionPath + "?ver=1.0.1.5");
+    QCOMPARE(request.header("User-Agent"), std::string(HttpGet::kUserAgent));
+
+    const bool shown = !available.isEmpty();
+    QCOMPARE(m_form->isVisible(), shown);
+    QCOMPARE(MainFrm::SOFTCHECKEDVERSION, available);
+    QCOMPARE(server.requestCount(kMessagePath), std::size_t(shown ? 1 : 0));
+    if (shown) {
+        QVERIFY(!m_form->isModal());
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(availableLabel()->text(), QStringLiteral("Available Version: ") + available);
+        // Its show handler ran: the served message made it the taller notice.
+        QCOMPARE(m_form->outerGeometry().height(), TVersionForm::kHeightWithMessage);
+    }
+    QVERIFY(m_log->shown.isEmpty());
+    QCOMPARE(MainFrm::abort, 0);
+}
+
+void TestUpdateCheck::noVersionOfOurOwnAsksNothing()
+{
+    LocalHttpServer server;
+    serve(server, 200, "9.9.9.9");
+    QVERIFY(server.start());
+    MainFrm::SOFTVERSION.clear();
+    UpdateCheck check(m_form.get());
+    QSignalSpy finished(&check, &UpdateCheck::finished);
+    check.start(server.url());
+    QVERIFY(finished.wait(5000));
+    QVERIFY(server.requests().empty());
+    QVERIFY(!m_form->isVisible());
+    QVERIFY(MainFrm::SOFTCHECKEDVERSION.isEmpty());
+}
+
+void TestUpdateCheck::silentServerLeavesWindowUsable()
+{
+    SilentServer server;
+    QVERIFY(server.port() > 0);
+    UpdateCheck check(m_form.get());
+    QSignalSpy finished(&check, &UpdateCheck::finished);
+    TickCounter ticks;
+    QElapsedTimer clock;
+    clock.start();
+    check.start(server.url());
+    QVERIFY(finished.wait(20000));
+    const qint64 elapsed = clock.elapsed();
+
+    qInfo("gave up after %lld ms; %d ticks, longest gap %lld ms", elapsed, ticks.ticks(),
+          ticks.longestGapMs());
+    // It gave up after the read time-out, and the UI thread ran all along.
+    QVERIFY2(elapsed >= HttpGet::kReadTimeoutMs - 100, qPrintable(QString::number(elapsed)));
+    QVERIFY2(elapsed < HttpGet::kReadTimeoutMs + 3000, qPrintable(QString::number(elapsed)));
+    QVERIFY2(ticks.ticks() >= elapsed / 20 / 2, qPrintable(QString::number(ticks.ticks())));
+    QVERIFY2(ticks.longestGapMs() < 500, qPrintable(QString::number(ticks.longestGapMs())));
+    QVERIFY(!m_form->isVisible());
+    QVERIFY(MainFrm::SOFTCHECKEDVERSION.isEmpty());
+    QVERIFY(m_log->shown.isEmpty());
+    QCOMPARE(MainFrm::abort, 0);
+}
+
+void TestUpdateCheck::quittingDuringCheckReturnsAtOnce()
+{
+    SilentServer server;
+    QVERIFY(server.port() > 0);
+    auto check = std::make_unique<UpdateCheck>(m_form.get());
+    QSignalSpy finished(check.get(), &UpdateCheck::finished);
+    check->start(server.url());
+
+    // The user closes the main window while the check waits; the program's exit stops it.
+    bool runningAtClose = false;
+    QElapsedTimer sinceClose;
+    QTimer::singleShot(300, m_main.get(), [&] {
+        runningAtClose = check->isRunning();
+        sinceClose.start();
+        m_main->close();
+    });
+    QTimer::singleShot(10000, qApp, [] { QCoreApplication::exit(1); });
+    QCOMPARE(QCoreApplication::exec(), 0);
+    check.reset();
+    const qint64 elapsed = sinceClose.elapsed();
+
+    qInfo("stopped %lld ms after the close", elapsed);
+    QVERIFY(runningAtClose);
+    QVERIFY2(elapsed < 500, qPrintable(QString::number(elapsed)));
+    QCOMPARE(finished.count(), 0);
+    QVERIFY(!m_form->isVisible());
+}
+
+HARROWFINCH_WEB_TEST_MAIN(TestUpdateCheck)
+
+#include "tst_updatecheck.moc"
