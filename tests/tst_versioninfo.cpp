@@ -6,6 +6,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
+#include <future>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 class TestVersionInfo : public QObject
 {
     Q_OBJECT
@@ -17,6 +24,8 @@ private slots:
     void builtExecutableCarriesBothVersions();
     void damagedFiles_data();
     void damagedFiles();
+    void specialFilesGiveNothing_data();
+    void specialFilesGiveNothing();
     void everyTruncationIsSafe_data();
     void everyTruncationIsSafe();
     void hostileHeadersStayCheap_data();
@@ -98,6 +107,27 @@ void TestVersionInfo::damagedFiles()
     f.write(content);
     f.close();
     QCOMPARE(GetSoftwareVersion(path, QStringLiteral("%d.%d.%d.%d")), QString());
+}
+
+void TestVersionInfo::specialFilesGiveNothing_data()
+{
+    QTest::addColumn<QString>("path");
+    const QString fifo = m_dir.filePath(QStringLiteral("fifo"));
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    QTest::newRow("fifo without a writer") << fifo;
+    QTest::newRow("directory") << m_dir.path();
+    QTest::newRow("character device") << QStringLiteral("/dev/zero");
+}
+
+void TestVersionInfo::specialFilesGiveNothing()
+{
+    QFETCH(QString, path);
+    auto read = std::async(std::launch::async, [&] { return VersionInfo::fromFile(path); });
+    const bool finished = read.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    if (!finished) // a reader stuck on the FIFO: open its other end so the thread can end
+        ::close(::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK));
+    QVERIFY(finished);
+    QVERIFY(!read.get());
 }
 
 void TestVersionInfo::everyTruncationIsSafe_data()
