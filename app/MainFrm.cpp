@@ -1,21 +1,63 @@
 #include "MainFrm.h"
 
-#include "ui_MainFrm.h"
-
+#include "ErrorBox.h"
+#include "Look.h"
+#include "Resources.h"
 #include "header.h"
+#include "ui_MainFrm.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QScreen>
+#include <QUrl>
+#include <QWindow>
 
 namespace MainFrm {
 TMainForm* MainForm = nullptr;
 }
 
+namespace {
+constexpr int logoRightGap = 5;
+constexpr int largeImageCount = 64;
+constexpr int smallImageCount = 104;
+constexpr int closeImage = 60;
+constexpr int makerImage = 50;
+constexpr int welcomeImage = 103;
+
+// Cuts a strip of equally sized pictures, left to right, into the list.
+void fillFromStrip(ImageList& list, const QString& stripPath, int count)
+{
+    const QPixmap strip(stripPath);
+    const QSize size = list.imageSize();
+    for (int i = 0; i < count; ++i)
+        list.append(strip.copy(QRect(QPoint(i * size.width(), 0), size)));
+}
+} // namespace
+
 TMainForm::TMainForm(QWidget* parent)
     : QMainWindow(parent)
     , m_ui(std::make_unique<Ui::TMainForm>())
 {
+    harrowfinchInitResources();
     m_ui->setupUi(this);
+    setFont(Look::windowFont());
+    setWindowIcon(QIcon(QStringLiteral(":/harrowfinch/icon16.png")));
+    loadImages();
+
+    m_ui->CloseBtn->setIcon(cxLargeImages.icon(closeImage));
+    m_ui->CorvaneBtn->setIcon(cxLargeImages.icon(makerImage));
+    m_ui->MainPageControl->setTabIcon(m_ui->MainPageControl->indexOf(m_ui->WelcomeTS),
+                                      cxSmallImages.icon(welcomeImage));
+    const QPixmap logo(QStringLiteral(":/harrowfinch/logo.png"));
+    m_ui->TopLogo->setPixmap(
+        logo.scaled(m_ui->TopLogo->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    m_ui->TopLogo->raise();
+
+    connect(m_ui->CloseBtn, &QToolButton::clicked, this,
+            ErrorBox::guarded([this](bool) { CloseBtnClick(m_ui->CloseBtn); }));
+    connect(m_ui->CorvaneBtn, &QToolButton::clicked, this,
+            ErrorBox::guarded([this](bool) { CorvaneBtnClick(m_ui->CorvaneBtn); }));
+
     FormCreate(this);
 }
 
@@ -33,7 +75,11 @@ void TMainForm::FormCreate(QObject*)
     assignAddresses(siteBase());
 }
 
-void TMainForm::FormShow(QObject*) { }
+void TMainForm::FormShow(QObject*)
+{
+    // The browser loads on its own; the window neither waits for it nor checks the result.
+    m_ui->WelcomeBrowser->setUrl(QUrl(MainFrm::WelcomeURL));
+}
 
 void TMainForm::FormActivate(QObject*) { }
 
@@ -49,11 +95,41 @@ void TMainForm::CorvaneBtnClick(QObject*)
     ShowWebpage(MainFrm::CorvaneURL);
 }
 
+void TMainForm::loadImages()
+{
+    fillFromStrip(cxLargeImages, QStringLiteral(":/harrowfinch/large.png"), largeImageCount);
+    fillFromStrip(cxSmallImages, QStringLiteral(":/harrowfinch/small.png"), smallImageCount);
+}
+
+void TMainForm::placeLogo()
+{
+    QLabel* logo = m_ui->TopLogo;
+    logo->move(m_ui->centralwidget->width() - logoRightGap - logo->width(), logo->y());
+}
+
 void TMainForm::showEvent(QShowEvent* event)
 {
+    if (!event->spontaneous() && !m_centred) {
+        m_centred = true;
+        // Centred in the screen's available area at the first showing only.
+        if (const QScreen* screen = this->screen()) {
+            // The frame is known once the native window exists, which it does by now.
+            const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+            const QSize outer = size().grownBy(frame);
+            const QRect area = screen->availableGeometry();
+            move(area.x() + (area.width() - outer.width()) / 2,
+                 area.y() + (area.height() - outer.height()) / 2);
+        }
+    }
     QMainWindow::showEvent(event);
     if (!event->spontaneous())
         FormShow(this);
+}
+
+void TMainForm::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    placeLogo();
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)

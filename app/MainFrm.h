@@ -4,7 +4,6 @@
 #include "SharedState.h"
 
 #include <QMainWindow>
-
 #include <memory>
 
 namespace Ui {
@@ -33,11 +32,16 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
+    void loadImages();
+    void placeLogo();
+
     std::unique_ptr<Ui::TMainForm> m_ui;
+    bool m_centred = false;
 };
 
 namespace MainFrm {

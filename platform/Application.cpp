@@ -1,6 +1,7 @@
 #include "Application.h"
 
 #include "ErrorBox.h"
+#include "Look.h"
 
 #include <QPalette>
 #include <QStyle>
@@ -31,4 +32,5 @@ void Application::applyLook()
     palette.setColor(QPalette::Base, Qt::white);
     palette.setColor(QPalette::Highlight, QColor(51, 153, 255));
     QApplication::setPalette(palette);
+    QApplication::setFont(Look::windowFont());
 }

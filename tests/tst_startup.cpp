@@ -1,4 +1,5 @@
 #include "MainFrm.h"
+#include "UrlRecorder.h"
 #include "header.h"
 
 #include <QDesktopServices>
@@ -6,15 +7,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
-
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls.append(url); }
-};
 
 class TestStartup : public QObject
 {

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QFont>
+
+namespace Look {
+
+// The windows' font: Tahoma 8 pt (11 pixels). When the system has no Tahoma, Wine's
+// Tahoma-metric font (Debian's fonts-wine, not indexed by fontconfig) is loaded from its
+// folder; failing both, the default sans at the same size.
+QFont windowFont();
+
+} // namespace Look

@@ -1,0 +1,304 @@
+#include "LocalHttpServer.h"
+#include "MainFrm.h"
+#include "Ribbon.h"
+#include "UrlRecorder.h"
+#include "WebTestMain.h"
+
+#include <QDesktopServices>
+#include <QLabel>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+const std::string noticePath = "/apps/harrowfinch/warning.php";
+
+QWebEngineView* browserOf(TMainForm& form)
+{
+    return form.findChild<QWebEngineView*>(QStringLiteral("WelcomeBrowser"));
+}
+
+QList<RibbonGroup*> groupsLeftToRight(TMainForm& form)
+{
+    auto groups = form.findChildren<RibbonGroup*>();
+    std::sort(groups.begin(), groups.end(), [](auto* a, auto* b) { return a->x() < b->x(); });
+    return groups;
+}
+
+bool samePicture(const QPixmap& a, const QPixmap& b)
+{
+    return a.toImage().convertToFormat(QImage::Format_ARGB32)
+        == b.toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+bool hasVisiblePixels(const QPixmap& p)
+{
+    const QImage image = p.toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 0)
+                return true;
+    return false;
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void opensCentredAtDesignSize();
+    void resizingKeepsMinimumAndLogoPlace_data();
+    void resizingKeepsMinimumAndLogoPlace();
+    void ribbonShowsThreeGroupsWithoutTabStrip();
+    void imageListsHoldEveryPicture();
+    void welcomePageShowsServedNotice();
+    void windowOpensWithServerDown();
+    void closeButtonEndsEventLoop();
+    void makerButtonOpensHomePage();
+
+private:
+    LocalHttpServer* m_server = nullptr;
+};
+
+void TestMainWindow::init()
+{
+    m_server = new LocalHttpServer;
+    m_server->server().Get(noticePath, [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<html><head><title>Notice</title></head>"
+                        "<body><p id=\"notice\">All is well at the finch house.</p></body></html>",
+                        "text/html; charset=utf-8");
+    });
+    QVERIFY(m_server->start());
+}
+
+void TestMainWindow::cleanup()
+{
+    delete m_server;
+    m_server = nullptr;
+}
+
+void TestMainWindow::opensCentredAtDesignSize()
+{
+    TMainForm form;
+    MainFrm::WelcomeURL = m_server->url(QString::fromStdString(noticePath));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(form.size(), QSize(800, 600));
+    QCOMPARE(form.minimumSize(), QSize(800, 600));
+    QCOMPARE(form.windowTitle(), QStringLiteral("Harrowfinch - v1.0.1.5"));
+    // Centred in the available area, on each axis the window fits on (the platform keeps a
+    // larger window on the screen).
+    const QRect area = form.screen()->availableGeometry();
+    const QRect outer = form.frameGeometry();
+    QVERIFY(outer.height() <= area.height());
+    QVERIFY(qAbs(outer.center().y() - area.center().y()) <= 1);
+    if (outer.width() <= area.width())
+        QVERIFY(qAbs(outer.center().x() - area.center().x()) <= 1);
+    QCOMPARE(QFontInfo(form.font()).pixelSize(), 11);
+    QVERIFY(!form.windowIcon().isNull());
+}
+
+void TestMainWindow::resizingKeepsMinimumAndLogoPlace_data()
+{
+    QTest::addColumn<QSize>("asked");
+    QTest::addColumn<QSize>("expected");
+    QTest::newRow("design size") << QSize(800, 600) << QSize(800, 600);
+    QTest::newRow("smaller refused") << QSize(640, 480) << QSize(800, 600);
+    QTest::newRow("narrower only") << QSize(700, 900) << QSize(800, 900);
+    QTest::newRow("larger") << QSize(1100, 750) << QSize(1100, 750);
+}
+
+void TestMainWindow::resizingKeepsMinimumAndLogoPlace()
+{
+    QFETCH(QSize, asked);
+    QFETCH(QSize, expected);
+    TMainForm form;
+    MainFrm::WelcomeURL = m_server->url(QString::fromStdString(noticePath));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.resize(asked);
+    QTRY_COMPARE(form.size(), expected);
+
+    auto* logo = form.findChild<QLabel*>(QStringLiteral("TopLogo"));
+    QVERIFY(logo);
+    QVERIFY(logo->isVisible());
+    QCOMPARE(logo->size(), QSize(256, 74));
+    QCOMPARE(logo->mapTo(&form, QPoint(0, 0)), QPoint(expected.width() - 5 - 256, 10));
+    // The 336 x 112 logo shrunk proportionally to the height of the control.
+    QCOMPARE(logo->pixmap().size(), QSize(222, 74));
+    QCOMPARE(logo->alignment(), Qt::AlignCenter);
+    QCOMPARE(logo->cursor().shape(), Qt::PointingHandCursor);
+    // It lies over the ribbon's right end.
+    auto* ribbon = form.findChild<Ribbon*>(QStringLiteral("dxRibbon"));
+    QVERIFY(ribbon->geometry().contains(logo->geometry()));
+    QVERIFY(form.centralWidget()->children().indexOf(logo)
+            > form.centralWidget()->children().indexOf(ribbon));
+}
+
+void TestMainWindow::ribbonShowsThreeGroupsWithoutTabStrip()
+{
+    TMainForm form;
+    MainFrm::WelcomeURL = m_server->url(QString::fromStdString(noticePath));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+    auto* ribbon = form.findChild<Ribbon*>(QStringLiteral("dxRibbon"));
+    QVERIFY(ribbon);
+    QCOMPARE(ribbon->height(), 95);
+    QCOMPARE(ribbon->count(), 1);
+    QVERIFY(!ribbon->tabBar()->isVisible());
+    QCOMPARE(ribbon->y(), 0);
+
+    const auto groups = groupsLeftToRight(form);
+    QCOMPARE(groups.size(), 3);
+    QCOMPARE(groups[0]->shownCaption(), QString());
+    QCOMPARE(groups[1]->shownCaption(), QStringLiteral("Other"));
+    QCOMPARE(groups[2]->shownCaption(), QStringLiteral("Controls"));
+    for (RibbonGroup* g : groups)
+        QVERIFY2(g->isVisible() && g->width() > 0, qPrintable(g->objectName()));
+
+    struct Command
+    {
+        const char* name;
+        QString text;
+        QString hint;
+        int image;
+    };
+    const Command commands[]
+        = {{"CloseBtn", QStringLiteral("Close"), QStringLiteral("Close software"), 60},
+           {"CorvaneBtn", QStringLiteral("Corvane"), QStringLiteral("Corvane web site"), 50}};
+    for (int i = 0; i < 2; ++i) {
+        const auto buttons = groups[i]->findChildren<QToolButton*>();
+        QCOMPARE(buttons.size(), 1);
+        QToolButton* b = buttons.first();
+        QCOMPARE(b->objectName(), QLatin1String(commands[i].name));
+        QCOMPARE(b->text(), commands[i].text);
+        QCOMPARE(b->toolTip(), commands[i].hint);
+        QCOMPARE(b->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+        QCOMPARE(b->iconSize(), QSize(32, 32));
+        QVERIFY(samePicture(b->icon().pixmap(32, 32), form.cxLargeImages.pixmap(commands[i].image)));
+    }
+    QVERIFY(groups[2]->findChildren<QToolButton*>().isEmpty());
+}
+
+void TestMainWindow::imageListsHoldEveryPicture()
+{
+    TMainForm form;
+    struct List
+    {
+        const ImageList& list;
+        int count;
+        QSize size;
+    };
+    for (const List& l :
+         {List {form.cxLargeImages, 64, QSize(32, 32)}, List {form.cxSmallImages, 104, QSize(16, 16)}}) {
+        QCOMPARE(l.list.count(), l.count);
+        QCOMPARE(l.list.imageSize(), l.size);
+        for (int i = 0; i < l.count; ++i) {
+            QCOMPARE(l.list.pixmap(i).size(), l.size);
+            QVERIFY2(hasVisiblePixels(l.list.pixmap(i)), qPrintable(QString::number(i)));
+            // Each number has a picture of its own: a strip cut at the wrong places repeats or
+            // splits them.
+            if (i > 0)
+                QVERIFY2(!samePicture(l.list.pixmap(i), l.list.pixmap(i - 1)),
+                         qPrintable(QString::number(i)));
+        }
+        QVERIFY(l.list.pixmap(l.count).isNull());
+    }
+
+    auto* pages = form.findChild<QTabWidget*>(QStringLiteral("MainPageControl"));
+    QCOMPARE(pages->count(), 1);
+    QCOMPARE(pages->tabText(0), QStringLiteral("Welcome"));
+    QCOMPARE(pages->widget(0)->objectName(), QStringLiteral("WelcomeTS"));
+    QVERIFY(samePicture(pages->tabIcon(0).pixmap(16, 16), form.cxSmallImages.pixmap(103)));
+}
+
+void TestMainWindow::welcomePageShowsServedNotice()
+{
+    TMainForm form;
+    MainFrm::WelcomeURL = m_server->url(QString::fromStdString(noticePath));
+    QWebEngineView* browser = browserOf(form);
+    QVERIFY(browser);
+    QSignalSpy loaded(browser, &QWebEngineView::loadFinished);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(loaded.wait(30000));
+    QCOMPARE(loaded.first().first().toBool(), true);
+    QCOMPARE(browser->url().toString(), MainFrm::WelcomeURL);
+    QCOMPARE(WebTest::evaluate(browser, QStringLiteral("document.getElementById('notice').textContent"))
+                 .toString(),
+             QStringLiteral("All is well at the finch house."));
+    QCOMPARE(m_server->requestCount(noticePath), std::size_t(1));
+    // It fills the page.
+    QCOMPARE(browser->parentWidget()->objectName(), QStringLiteral("WelcomeTS"));
+    QCOMPARE(browser->size(), browser->parentWidget()->size());
+}
+
+void TestMainWindow::windowOpensWithServerDown()
+{
+    const QString deadUrl = m_server->url(QString::fromStdString(noticePath));
+    m_server->stop();
+    TMainForm form;
+    MainFrm::WelcomeURL = deadUrl;
+    QWebEngineView* browser = browserOf(form);
+    QSignalSpy loaded(browser, &QWebEngineView::loadFinished);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(form.windowTitle(), QStringLiteral("Harrowfinch - v1.0.1.5"));
+    QVERIFY(loaded.wait(30000));
+    QCOMPARE(loaded.first().first().toBool(), false);
+    QVERIFY(form.isVisible());
+    // The browser's own error page, naming the failure.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        WebTest::evaluate(browser, QStringLiteral("document.body ? document.body.innerText : ''"))
+            .toString()
+            .contains(QLatin1String("ERR_CONNECTION_REFUSED")),
+        20000);
+}
+
+void TestMainWindow::closeButtonEndsEventLoop()
+{
+    TMainForm form;
+    MainFrm::WelcomeURL = m_server->url(QString::fromStdString(noticePath));
+    MainFrm::MainForm = &form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto* close = form.findChild<QToolButton*>(QStringLiteral("CloseBtn"));
+    QSignalSpy quitting(qApp, &QCoreApplication::aboutToQuit);
+    QTimer::singleShot(0, close, [close] { QTest::mouseClick(close, Qt::LeftButton); });
+    QTimer::singleShot(10000, qApp, [] { QCoreApplication::exit(1); });
+    QCOMPARE(QCoreApplication::exec(), 0);
+    QCOMPARE(quitting.size(), 1);
+    QVERIFY(!form.isVisible());
+    MainFrm::MainForm = nullptr;
+}
+
+void TestMainWindow::makerButtonOpensHomePage()
+{
+    TMainForm form;
+    MainFrm::WelcomeURL = m_server->url(QString::fromStdString(noticePath));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    UrlRecorder recorder;
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), &recorder, "open");
+    QTest::mouseClick(form.findChild<QToolButton*>(QStringLiteral("CorvaneBtn")), Qt::LeftButton);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    QCOMPARE(recorder.urls.size(), 1);
+    QCOMPARE(recorder.urls.first().toString(), MainFrm::CorvaneURL);
+    QVERIFY(form.isVisible());
+}
+
+HARROWFINCH_WEB_TEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
