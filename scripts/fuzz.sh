@@ -9,6 +9,7 @@ cd "$(dirname "$0")/.."
 # target  -max_len
 declare -A MAX_LEN=(
     [versioninfo]=8192
+    [htmlstream]=4096
 )
 
 if (($# != 2)) || ! [[ $2 =~ ^[0-9]+$ ]]; then
