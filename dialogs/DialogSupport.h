@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QString>
+
+// Text without leading and trailing blanks and control characters (everything up to U+0020).
+QString TrimBlanks(const QString& text);
+
+// Registers the dialogs' glyphs and pictures, which live in static libraries, and their fonts.
+void InitDialogResources();

@@ -1,0 +1,86 @@
+#include "FBAppSettingsFrm.h"
+
+#include "DialogSupport.h"
+#include "ErrorBox.h"
+#include "IniFile.h"
+#include "MainFrm.h"
+#include "header.h"
+#include "ui_FBAppSettingsFrm.h"
+
+#include <QScreen>
+
+namespace FBAppSettingsFrm {
+TFBAppSettingsForm* FBAppSettingsForm = nullptr;
+}
+
+TFBAppSettingsForm::TFBAppSettingsForm(QWidget* parent)
+    : TForm(parent)
+    , m_ui(std::make_unique<Ui::TFBAppSettingsForm>())
+{
+    InitDialogResources();
+    m_ui->setupUi(this);
+    // The glyphs are the main window's: it is created first.
+    if (MainFrm::MainForm) {
+        for (TcxButton* button : findChildren<TcxButton*>())
+            button->setImages(MainFrm::MainForm->cxSmallImages);
+    }
+    const auto on = [this](QPushButton* button, void (TFBAppSettingsForm::*handler)(QObject*)) {
+        connect(button, &QPushButton::clicked, this,
+                ErrorBox::guarded([this, button, handler](bool) { (this->*handler)(button); }));
+    };
+    on(m_ui->SaveBtn, &TFBAppSettingsForm::SaveBtnClick);
+    on(m_ui->ClearBtn, &TFBAppSettingsForm::ClearBtnClick);
+    on(m_ui->CancelBtn, &TFBAppSettingsForm::CancelBtnClick);
+    on(m_ui->HelpBtn, &TFBAppSettingsForm::HelpBtnClick);
+    on(m_ui->DevBtn, &TFBAppSettingsForm::DevBtnClick);
+}
+
+TFBAppSettingsForm::~TFBAppSettingsForm() = default;
+
+void TFBAppSettingsForm::FormShow(QObject*)
+{
+    if (!m_placed && MainFrm::MainForm) {
+        setFrameModel(MainFrm::MainForm);
+        const QScreen* screen = MainFrm::MainForm->screen();
+        const QRect desktop = screen ? screen->virtualGeometry() : QRect();
+        moveOuter(FormPlacement::platformCentredOn(MainFrm::MainForm->frameGeometry(), outerGeometry().size(),
+                                                   desktop));
+        m_placed = true;
+    }
+    m_ui->AppKeyEdit->setText(MainFrm::AppKey);
+    m_ui->SecretKeyEdit->setText(MainFrm::AppSecret);
+}
+
+void TFBAppSettingsForm::SaveBtnClick(QObject*)
+{
+    const QString key = TrimBlanks(m_ui->AppKeyEdit->text());
+    const QString secret = TrimBlanks(m_ui->SecretKeyEdit->text());
+    MainFrm::AppKey = key;
+    MainFrm::AppSecret = secret;
+    // Both keys land in one replacement of the file: never a new ID beside the old secret.
+    IniFile::writeValues(MainFrm::SoftIniFile, QStringLiteral("SETTINGS"),
+                         {{QStringLiteral("AppKey"), key}, {QStringLiteral("AppSecret"), secret}});
+    ShowInfoMessage(QStringLiteral("The app settings have been successfully saved"));
+    close();
+}
+
+void TFBAppSettingsForm::ClearBtnClick(QObject*)
+{
+    m_ui->AppKeyEdit->clear();
+    m_ui->SecretKeyEdit->clear();
+}
+
+void TFBAppSettingsForm::CancelBtnClick(QObject*)
+{
+    close();
+}
+
+void TFBAppSettingsForm::HelpBtnClick(QObject*)
+{
+    ShowWebpage(MainFrm::HelpURL);
+}
+
+void TFBAppSettingsForm::DevBtnClick(QObject*)
+{
+    ShowWebpage(MainFrm::DevelopersURL);
+}

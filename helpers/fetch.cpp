@@ -1,0 +1,159 @@
+#include "CharsetDecoding.h"
+#include "ErrorBox.h"
+#include "HttpClient.h"
+#include "InternetSession.h"
+#include "MessagePresenter.h"
+#include "SharedState.h"
+#include "UrlDownload.h"
+#include "header.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <array>
+
+TEventHandlers* EvHandler = nullptr;
+
+namespace {
+
+constexpr qsizetype kChunkSize = 4097;
+
+// EvHandler is never filled and the handler keeps no state: calls go to this instance then.
+TEventHandlers& eventHandlers()
+{
+    static TEventHandlers handlers;
+    return EvHandler ? *EvHandler : handlers;
+}
+
+UrlDownload::ProgressCallback progressHandler()
+{
+    return [](UrlDownload* sender, quint32 progress, quint32 progressMax, UrlDownload::Status status,
+              const QString& statusText, bool& cancel) {
+        eventHandlers().DownloadURLOnProgress(sender, progress, progressMax, int(status), statusText, cancel);
+    };
+}
+
+bool runDownload(const QString& URL, const QString& target)
+{
+    try {
+        UrlDownload(URL, target, progressHandler()).execute();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+} // namespace
+
+void MyGetContents(const QString& URL, QString& Result)
+{
+    QString text;
+    try {
+        text = httpGetText(URL);
+    } catch (...) {
+        text.clear();
+        try {
+            MyDownload(QStringLiteral("NORMAL"), URL, text);
+        } catch (...) {
+            text.clear();
+        }
+    }
+    Result = text;
+}
+
+void MyDownload(const QString& Mode, const QString& URL, QString& Result)
+{
+    bool success;
+    if (Mode == QLatin1String("FSTOREFILE"))
+        success = Download_HTML_File(URL, Result);
+    else if (Mode == QLatin1String("FSTOREHTML"))
+        success = Download_HTML(URL, Result);
+    else
+        success = DownloadSource(URL, Result);
+    if (!success) {
+        MessagePresenter::show(
+            MessagePresenter::Icon::Warning, QStringLiteral("Warning"),
+            MainFrm::abort == 1
+                ? QStringLiteral("The process has been aborted.")
+                : QStringLiteral("There was an error connecting to the internet. Please check "
+                                 "your connection and try again."));
+        MainFrm::abort = 1;
+    }
+}
+
+bool DownloadSource(const QString& URL, QString& Content)
+{
+    bool success = false;
+    Content.clear();
+    const InternetSession session(QStringLiteral("VevaDez") + MainFrm::tuid);
+    if (!session.isOpen())
+        return success;
+    InternetRequest request(session, URL);
+    if (!request.isOpen())
+        return success;
+
+    // Bytes first, text once at the end: a character split between two chunks stays whole.
+    QByteArray received;
+    request.reserveForBody(received);
+    std::array<char, kChunkSize> buffer {};
+    qsizetype bytesRead = 0;
+    bool readFailed = false;
+    for (;;) {
+        if (MainFrm::abort > 0)
+            break;
+        QCoreApplication::processEvents();
+        received.append(buffer.data(), bytesRead);
+        buffer.fill(0);
+        readFailed = !request.read(buffer.data(), kChunkSize, bytesRead);
+        QCoreApplication::processEvents();
+        if (readFailed || bytesRead == 0)
+            break;
+    }
+    // A transfer broken off midway is a failed download, not a shorter page.
+    if (!readFailed) {
+        Content = CharsetDecoding::decodeLocal(received);
+        success = true;
+    }
+    return success;
+}
+
+bool Download_HTML(const QString& URL, QString& Content)
+{
+    const QString target = MainFrm::CurDir + MainFrm::ufname;
+    const bool success = runDownload(URL, target);
+    // A folder (ufname empty) is not a downloaded file: it is neither read nor removed.
+    if (QFileInfo(target).isFile()) {
+        Content = LoadFile(target);
+        QFile::remove(target);
+    } else {
+        Content.clear();
+    }
+    return success;
+}
+
+bool Download_HTML_File(const QString& URL, QString& FileName)
+{
+    FileName = MainFrm::CurDir + MainFrm::ufname;
+    return runDownload(URL, FileName);
+}
+
+void TEventHandlers::DownloadURLOnProgress(QObject*, quint32, quint32, int, const QString&, bool& Cancel)
+{
+    if (MainFrm::abort == 1)
+        Cancel = true;
+    QCoreApplication::processEvents();
+}
+
+QString LoadFile(const QString& FileName)
+{
+    // No mandatory locks here: readers and writers of other processes are not held off.
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw HarrowfinchError(
+            QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, file.errorString()));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw HarrowfinchError(
+            QStringLiteral("Cannot read file \"%1\". %2").arg(FileName, file.errorString()));
+    return QString::fromLatin1(bytes);
+}

@@ -1,0 +1,277 @@
+#include "CurlTransfer.h"
+
+#include "ErrorBox.h"
+
+#include <QCoreApplication>
+#include <QUrl>
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+namespace Curl {
+
+namespace {
+
+struct GlobalState
+{
+    CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT);
+    ~GlobalState()
+    {
+        if (code == CURLE_OK)
+            curl_global_cleanup();
+    }
+};
+
+// Larger than curl's 16 KiB default: a 64 MiB body then takes a few hundred rounds, not
+// thousands.
+constexpr long kReceiveBufferSize = 256 * 1024;
+
+} // namespace
+
+void ensureGlobalInit()
+{
+    static GlobalState state;
+    check(state.code, "curl_global_init");
+}
+
+void check(CURLcode code, const char* what)
+{
+    if (code != CURLE_OK)
+        throw HarrowfinchError(
+            QStringLiteral("%1: %2").arg(QLatin1String(what), QLatin1String(curl_easy_strerror(code))));
+}
+
+void check(CURLMcode code, const char* what)
+{
+    if (code != CURLM_OK)
+        throw HarrowfinchError(
+            QStringLiteral("%1: %2").arg(QLatin1String(what), QLatin1String(curl_multi_strerror(code))));
+}
+
+void Slist::append(const char* line)
+{
+    curl_slist* grown = curl_slist_append(m_list.get(), line);
+    if (!grown)
+        throw HarrowfinchError(QStringLiteral("Out of memory for a request header"));
+    // curl_slist_append returns the same head once the list exists.
+    m_list.release();
+    m_list.reset(grown);
+}
+
+void applyCommonOptions(CURL* easy)
+{
+    check(curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L), "CURLOPT_NOSIGNAL");
+    check(curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, kWebSchemes), "CURLOPT_PROTOCOLS_STR");
+    check(curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, kWebSchemes), "CURLOPT_REDIR_PROTOCOLS_STR");
+    check(curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBufferSize), "CURLOPT_BUFFERSIZE");
+}
+
+bool isWebScheme(const QString& url)
+{
+    const QString scheme = QUrl(url).scheme();
+    return scheme.compare(QLatin1String("http"), Qt::CaseInsensitive) == 0
+        || scheme.compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+}
+
+Transfer::Transfer()
+{
+    ensureGlobalInit();
+    m_multi.reset(curl_multi_init());
+    m_easy.reset(curl_easy_init());
+    if (!m_multi || !m_easy)
+        throw HarrowfinchError(QStringLiteral("Cannot create a network handle"));
+    CURL* easy = m_easy.get();
+    check(curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, m_errorBuffer), "CURLOPT_ERRORBUFFER");
+    check(curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::onWrite), "CURLOPT_WRITEFUNCTION");
+    check(curl_easy_setopt(easy, CURLOPT_WRITEDATA, this), "CURLOPT_WRITEDATA");
+    check(curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::onHeader), "CURLOPT_HEADERFUNCTION");
+    check(curl_easy_setopt(easy, CURLOPT_HEADERDATA, this), "CURLOPT_HEADERDATA");
+    check(curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &Transfer::onPreRequest), "CURLOPT_PREREQFUNCTION");
+    check(curl_easy_setopt(easy, CURLOPT_PREREQDATA, this), "CURLOPT_PREREQDATA");
+    applyCommonOptions(easy);
+}
+
+Transfer::~Transfer()
+{
+    if (m_added)
+        curl_multi_remove_handle(m_multi.get(), m_easy.get());
+}
+
+void Transfer::setProgressSink(ProgressSink sink)
+{
+    m_progress = std::move(sink);
+    CURL* easy = m_easy.get();
+    check(curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress),
+          "CURLOPT_XFERINFOFUNCTION");
+    check(curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this), "CURLOPT_XFERINFODATA");
+    check(curl_easy_setopt(easy, CURLOPT_NOPROGRESS, m_progress ? 0L : 1L), "CURLOPT_NOPROGRESS");
+}
+
+void Transfer::start()
+{
+    if (m_added) {
+        check(curl_multi_remove_handle(m_multi.get(), m_easy.get()), "curl_multi_remove_handle");
+        m_added = false;
+    }
+    m_finished = false;
+    m_result = CURLE_OK;
+    m_connected = false;
+    m_errorBuffer[0] = '\0';
+    m_lastActivity = std::chrono::steady_clock::now();
+    check(curl_multi_add_handle(m_multi.get(), m_easy.get()), "curl_multi_add_handle");
+    m_added = true;
+}
+
+bool Transfer::pump(const std::function<bool()>& until)
+{
+    while (!m_finished) {
+        if (until && until())
+            return false;
+        int running = 0;
+        check(curl_multi_perform(m_multi.get(), &running), "curl_multi_perform");
+        collectDone();
+        raiseSinkError();
+        if (m_finished || (until && until()))
+            break;
+        if (idleTooLong()) {
+            finish(CURLE_OPERATION_TIMEDOUT);
+            break;
+        }
+        check(curl_multi_poll(m_multi.get(), nullptr, 0, kEventSliceMs, nullptr), "curl_multi_poll");
+        // The anti-freeze: windows repaint and handlers run while we wait on the network.
+        QCoreApplication::processEvents();
+    }
+    return m_finished;
+}
+
+void Transfer::resume()
+{
+    if (m_added && !m_finished)
+        check(curl_easy_pause(m_easy.get(), CURLPAUSE_CONT), "curl_easy_pause");
+    raiseSinkError();
+}
+
+void Transfer::cancel()
+{
+    if (m_added && !m_finished)
+        finish(CURLE_ABORTED_BY_CALLBACK);
+}
+
+QString Transfer::errorText() const
+{
+    if (m_result == CURLE_OK)
+        return QString();
+    if (m_result == CURLE_OPERATION_TIMEDOUT && m_errorBuffer[0] == '\0')
+        return QStringLiteral("No data received for %1 ms").arg(m_idleTimeout.count());
+    return QString::fromUtf8(m_errorBuffer[0] ? m_errorBuffer : curl_easy_strerror(m_result));
+}
+
+long Transfer::responseCode() const
+{
+    long code = 0;
+    check(curl_easy_getinfo(m_easy.get(), CURLINFO_RESPONSE_CODE, &code), "CURLINFO_RESPONSE_CODE");
+    return code;
+}
+
+qint64 Transfer::contentLength() const
+{
+    curl_off_t length = -1;
+    check(curl_easy_getinfo(m_easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length),
+          "CURLINFO_CONTENT_LENGTH_DOWNLOAD_T");
+    return qint64(length);
+}
+
+void Transfer::reserveForBody(QByteArray& body) const
+{
+    // A server may announce any length: beyond this the array grows as data comes.
+    constexpr qint64 kMaxReserve = 256 * 1024 * 1024;
+    const qint64 length = std::min(contentLength(), kMaxReserve);
+    if (length > body.capacity())
+        body.reserve(qsizetype(length));
+}
+
+void Transfer::finish(CURLcode result)
+{
+    m_result = result;
+    m_finished = true;
+    if (m_added) {
+        m_added = false;
+        check(curl_multi_remove_handle(m_multi.get(), m_easy.get()), "curl_multi_remove_handle");
+    }
+}
+
+void Transfer::raiseSinkError()
+{
+    if (m_sinkError) {
+        finish(CURLE_ABORTED_BY_CALLBACK);
+        std::rethrow_exception(std::exchange(m_sinkError, nullptr));
+    }
+}
+
+void Transfer::collectDone()
+{
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(m_multi.get(), &queued)) {
+        if (message->msg == CURLMSG_DONE && message->easy_handle == m_easy.get()) {
+            finish(message->data.result);
+            return;
+        }
+    }
+}
+
+bool Transfer::idleTooLong() const
+{
+    return m_idleTimeout.count() > 0 && m_connected
+        && std::chrono::steady_clock::now() - m_lastActivity > m_idleTimeout;
+}
+
+// The callbacks run inside curl's C frames: nothing may propagate through them. An error of a
+// sink fails the transfer and is raised again by pump().
+size_t Transfer::onWrite(char* data, size_t size, size_t count, void* self)
+{
+    auto* transfer = static_cast<Transfer*>(self);
+    transfer->m_lastActivity = std::chrono::steady_clock::now();
+    const size_t bytes = size * count;
+    try {
+        return transfer->m_body ? transfer->m_body(data, bytes) : bytes;
+    } catch (...) {
+        transfer->m_sinkError = std::current_exception();
+        return 0;
+    }
+}
+
+size_t Transfer::onHeader(char* data, size_t size, size_t count, void* self)
+{
+    auto* transfer = static_cast<Transfer*>(self);
+    transfer->m_lastActivity = std::chrono::steady_clock::now();
+    const size_t bytes = size * count;
+    try {
+        if (transfer->m_header)
+            transfer->m_header(QByteArrayView(data, qsizetype(bytes)));
+        return bytes;
+    } catch (...) {
+        transfer->m_sinkError = std::current_exception();
+        return 0;
+    }
+}
+
+int Transfer::onProgress(void* self, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t)
+{
+    auto* transfer = static_cast<Transfer*>(self);
+    try {
+        return transfer->m_progress && transfer->m_progress(dlnow, dltotal) ? 1 : 0;
+    } catch (...) {
+        transfer->m_sinkError = std::current_exception();
+        return 1;
+    }
+}
+
+int Transfer::onPreRequest(void* self, char*, char*, int, int)
+{
+    auto* transfer = static_cast<Transfer*>(self);
+    transfer->m_connected = true;
+    transfer->m_lastActivity = std::chrono::steady_clock::now();
+    return CURL_PREREQFUNC_OK;
+}
+
+} // namespace Curl

@@ -1,0 +1,147 @@
+#pragma once
+
+// Our thin layer over libcurl: global set-up, owning handles, and one transfer driven on the
+// calling thread while that thread keeps processing its pending events.
+//
+// Every network routine of the program runs on the UI thread. A transfer does not block it:
+// CurlTransfer::pump() alternates curl's multi interface with QCoreApplication::processEvents(),
+// waiting at most kEventSliceMs on the sockets between two rounds of events. A handler that
+// runs meanwhile may start a transfer of its own; each transfer owns its handles, so nothing
+// is shared between them.
+//
+// The transfer is a plain object with its own multi handle, so a later driver can run the same
+// set-up without blocking (pump with an `until` that returns at once from a timer, or move the
+// object to a worker) and cancel() it at any moment from the thread that owns it.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <chrono>
+#include <curl/curl.h>
+#include <exception>
+#include <functional>
+#include <memory>
+
+namespace Curl {
+
+// curl_global_init() once per process; curl_global_cleanup() at exit. Throws HarrowfinchError
+// when libcurl cannot be set up.
+void ensureGlobalInit();
+
+// Throws HarrowfinchError naming `what` unless code is CURLE_OK / CURLM_OK.
+void check(CURLcode code, const char* what);
+void check(CURLMcode code, const char* what);
+
+struct EasyDeleter
+{
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+struct MultiDeleter
+{
+    void operator()(CURLM* handle) const { curl_multi_cleanup(handle); }
+};
+struct SlistDeleter
+{
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
+using MultiHandle = std::unique_ptr<CURLM, MultiDeleter>;
+
+// A header list (CURLOPT_HTTPHEADER) that frees itself.
+class Slist
+{
+public:
+    void append(const char* line);
+    curl_slist* get() const { return m_list.get(); }
+
+private:
+    std::unique_ptr<curl_slist, SlistDeleter> m_list;
+};
+
+// Only these schemes are ever fetched, for the first address and for every redirect.
+inline constexpr char kWebSchemes[] = "http,https";
+
+// Sets the options every handle of ours shares: no signals, web schemes only, a larger receive
+// buffer (fewer rounds for big bodies).
+void applyCommonOptions(CURL* easy);
+
+// True for an absolute http or https address (any letter case).
+bool isWebScheme(const QString& url);
+
+class Transfer
+{
+public:
+    // Receives body bytes; returns size to go on, CURL_WRITEFUNC_PAUSE to hold them back until
+    // resume(), anything else to fail the transfer.
+    using BodySink = std::function<size_t(const char* data, size_t size)>;
+    // Receives each header line as sent, with its line end; an empty line ends a response.
+    using HeaderSink = std::function<void(QByteArrayView line)>;
+    // Called at every progress notification of curl; returns true to cancel the transfer.
+    using ProgressSink = std::function<bool(curl_off_t received, curl_off_t total)>;
+
+    // Longest wait on the sockets before pending events are processed again.
+    static constexpr int kEventSliceMs = 10;
+
+    Transfer(); // throws HarrowfinchError when no handle can be made
+    ~Transfer();
+    Transfer(const Transfer&) = delete;
+    Transfer& operator=(const Transfer&) = delete;
+
+    // For options. The transfer owns the write, header, progress and pre-request callbacks.
+    CURL* easy() const { return m_easy.get(); }
+
+    void setBodySink(BodySink sink) { m_body = std::move(sink); }
+    void setHeaderSink(HeaderSink sink) { m_header = std::move(sink); }
+    void setProgressSink(ProgressSink sink);
+    // Fails the transfer with CURLE_OPERATION_TIMEDOUT once the connection stays silent this
+    // long (no header or body bytes); the clock starts when the connection is ready. Zero: none.
+    void setIdleTimeout(std::chrono::milliseconds timeout) { m_idleTimeout = timeout; }
+
+    // Starts (or, after it finished, starts again with the current options, same cookies and
+    // connections) the transfer. It makes progress only inside pump().
+    void start();
+    // Drives the transfer and processes pending events until it finishes or `until` returns
+    // true (checked between rounds). Returns finished().
+    bool pump(const std::function<bool()>& until = {});
+    // Lets held-back body bytes flow again (see BodySink).
+    void resume();
+    // Stops the transfer now; it finishes with CURLE_ABORTED_BY_CALLBACK.
+    void cancel();
+
+    bool finished() const { return m_finished; }
+    CURLcode result() const { return m_result; }
+    // curl's description of the failure, empty after success.
+    QString errorText() const;
+    long responseCode() const;
+    // The announced body length of the current response, -1 when unknown.
+    qint64 contentLength() const;
+    // Reserves room for the announced body in `body` (up to a sane bound), so that appending
+    // a large body does not copy it on the way.
+    void reserveForBody(QByteArray& body) const;
+
+private:
+    static size_t onWrite(char* data, size_t size, size_t count, void* self);
+    static size_t onHeader(char* data, size_t size, size_t count, void* self);
+    static int onProgress(void* self, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t);
+    static int onPreRequest(void* self, char*, char*, int, int);
+    void finish(CURLcode result);
+    void collectDone();
+    void raiseSinkError();
+    bool idleTooLong() const;
+
+    MultiHandle m_multi;
+    EasyHandle m_easy;
+    BodySink m_body;
+    HeaderSink m_header;
+    ProgressSink m_progress;
+    std::chrono::milliseconds m_idleTimeout {0};
+    std::chrono::steady_clock::time_point m_lastActivity;
+    bool m_connected = false;
+    bool m_added = false;
+    bool m_finished = false;
+    CURLcode m_result = CURLE_OK;
+    std::exception_ptr m_sinkError;
+    char m_errorBuffer[CURL_ERROR_SIZE] = {};
+};
+
+} // namespace Curl

@@ -1,0 +1,65 @@
+#include "HtmlLabel.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+THTMLabel::THTMLabel(QWidget* parent)
+    : QLabel(parent)
+{
+    setTextFormat(Qt::RichText);
+    setWordWrap(true);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setOpenExternalLinks(false);
+    setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    setFocusPolicy(Qt::NoFocus);
+    connect(this, &QLabel::linkActivated, this, &THTMLabel::openLink);
+}
+
+void THTMLabel::setHTMLText(const QStringList& lines)
+{
+    m_lines = lines;
+    setText(HtmlLabel::joinLines(lines));
+}
+
+void THTMLabel::openLink(const QString& link)
+{
+    if (HtmlLabel::opensLink(link))
+        QDesktopServices::openUrl(QUrl(link, QUrl::TolerantMode));
+}
+
+namespace HtmlLabel {
+
+QStringList splitLines(const QString& text)
+{
+    QStringList lines;
+    qsizetype begin = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != u'\r' && text[i] != u'\n')
+            continue;
+        lines.append(text.mid(begin, i - begin));
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+        begin = i + 1;
+    }
+    if (begin < text.size())
+        lines.append(text.mid(begin));
+    return lines;
+}
+
+QString joinLines(const QStringList& lines)
+{
+    return lines.join(u' ');
+}
+
+bool opensLink(const QString& link)
+{
+    if (!link.contains(QLatin1String("://")) && !link.contains(QLatin1String("mailto:")))
+        return false;
+    const QUrl url(link, QUrl::TolerantMode);
+    const QString scheme = url.scheme();
+    return url.isValid()
+        && (scheme == QLatin1String("http") || scheme == QLatin1String("https")
+            || scheme == QLatin1String("mailto"));
+}
+
+} // namespace HtmlLabel

@@ -1,0 +1,78 @@
+#include "HttpClient.h"
+
+#include "CharsetDecoding.h"
+#include "ErrorBox.h"
+
+using Curl::check;
+
+HttpGet::HttpGet(const QString& url)
+    : m_url(url)
+{
+    if (!Curl::isWebScheme(url))
+        throw HarrowfinchError(QStringLiteral("Only http and https addresses can be fetched: %1").arg(url));
+    CURL* easy = m_transfer.easy();
+    check(curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L), "CURLOPT_HTTPGET");
+    check(curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1)), "CURLOPT_HTTP_VERSION");
+    check(curl_easy_setopt(easy, CURLOPT_USERAGENT, kUserAgent), "CURLOPT_USERAGENT");
+    check(curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs), "CURLOPT_CONNECTTIMEOUT_MS");
+    // An empty cookie file switches on an in-memory store that lives as long as this handle.
+    check(curl_easy_setopt(easy, CURLOPT_COOKIEFILE, ""), "CURLOPT_COOKIEFILE");
+    check(curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L), "CURLOPT_FOLLOWLOCATION");
+    m_transfer.setIdleTimeout(std::chrono::milliseconds(kReadTimeoutMs));
+    m_transfer.setBodySink([this](const char* data, size_t size) {
+        if (m_body.isEmpty())
+            m_transfer.reserveForBody(m_body);
+        m_body.append(data, qsizetype(size));
+        return size;
+    });
+    check(curl_easy_setopt(easy, CURLOPT_URL, url.toUtf8().constData()), "CURLOPT_URL");
+    m_transfer.start();
+}
+
+bool HttpGet::advance()
+{
+    if (m_transfer.result() != CURLE_OK)
+        throw HarrowfinchError(m_transfer.errorText());
+    const long status = m_transfer.responseCode();
+    if (status >= 300 && status < 400 && status != 304) {
+        char* target = nullptr;
+        check(curl_easy_getinfo(m_transfer.easy(), CURLINFO_REDIRECT_URL, &target), "CURLINFO_REDIRECT_URL");
+        if (!target || !*target)
+            throw HarrowfinchError(QStringLiteral("HTTP status %1 without a redirect target").arg(status));
+        m_body.clear();
+        if (++m_redirects >= kRedirectLimit) {
+            m_limitReached = true;
+            return true;
+        }
+        const QString next = QString::fromUtf8(target);
+        if (!Curl::isWebScheme(next))
+            throw HarrowfinchError(
+                QStringLiteral("Redirect to a scheme other than http or https: %1").arg(next));
+        check(curl_easy_setopt(m_transfer.easy(), CURLOPT_URL, target), "CURLOPT_URL");
+        m_url = next;
+        m_transfer.start();
+        return false;
+    }
+    if (status < 200 || status > 299)
+        throw HarrowfinchError(QStringLiteral("HTTP status %1").arg(status));
+    char* contentType = nullptr;
+    check(curl_easy_getinfo(m_transfer.easy(), CURLINFO_CONTENT_TYPE, &contentType), "CURLINFO_CONTENT_TYPE");
+    m_contentType = QByteArray(contentType);
+    return true;
+}
+
+QString HttpGet::text() const
+{
+    if (m_limitReached)
+        return QString();
+    return CharsetDecoding::decode(m_contentType, m_body);
+}
+
+QString httpGetText(const QString& url)
+{
+    HttpGet get(url);
+    do
+        get.transfer().pump();
+    while (!get.advance());
+    return get.text();
+}

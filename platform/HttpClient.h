@@ -1,0 +1,57 @@
+#pragma once
+
+// The program's HTTP client: one GET with a browser user agent, its own cookie store, and
+// redirects followed by us so that the limit is exact.
+//
+//   HttpGet get(url);                     // fresh handle and cookie store
+//   do get.transfer().pump();             // or any other driver of Curl::Transfer
+//   while (!get.advance());               // follows a redirect or completes; throws on failure
+//   QString text = get.text();
+//
+// httpGetText() is that loop for the UI thread. A non-blocking caller drives transfer() itself
+// and may destroy the HttpGet (or cancel() its transfer) at any moment.
+
+#include "CurlTransfer.h"
+
+#include <QByteArray>
+#include <QString>
+
+class HttpGet
+{
+public:
+    static constexpr char kUserAgent[]
+        = "Mozilla/5.0 (Windows NT 6.1; WOW64) AppleWebKit/535.2 (KHTML, like Gecko) "
+          "Chrome/15.0.874.121 Safari/535.2";
+    static constexpr long kConnectTimeoutMs = 5000;
+    // Silence, not total time: a slow but steady answer is read to its end.
+    static constexpr long kReadTimeoutMs = 4000;
+    // The redirect response that reaches this count ends the request: no error, no body.
+    static constexpr int kRedirectLimit = 20;
+
+    // Only http and https addresses; throws HarrowfinchError for any other, or when no handle
+    // can be made. The transfer is started.
+    explicit HttpGet(const QString& url);
+
+    Curl::Transfer& transfer() { return m_transfer; }
+
+    // Call once the transfer finished. Returns false when it follows a redirect (the transfer
+    // runs again), true when the request is complete. Throws HarrowfinchError for a transfer
+    // error, a status outside 200-299 (304 included), a redirect without a target or to a
+    // scheme other than http/https.
+    bool advance();
+
+    // The body decoded by its declared character set; empty after the redirect limit.
+    QString text() const;
+    int redirectsFollowed() const { return m_redirects; }
+
+private:
+    Curl::Transfer m_transfer;
+    QString m_url;
+    QByteArray m_contentType;
+    QByteArray m_body;
+    int m_redirects = 0;
+    bool m_limitReached = false;
+};
+
+// Runs one HttpGet to its end on the calling thread, processing pending events meanwhile.
+QString httpGetText(const QString& url);

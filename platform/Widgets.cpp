@@ -1,0 +1,102 @@
+#include "Widgets.h"
+
+#include "ImageList.h"
+
+#include <QKeyEvent>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+TW7Panel::TW7Panel(QWidget* parent)
+    : QWidget(parent)
+{ }
+
+void TW7Panel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // Half-pixel inset so the one-pixel border falls on whole pixels.
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QLinearGradient fill(box.topLeft(), box.bottomLeft());
+    fill.setColorAt(0, kTop);
+    fill.setColorAt(1, kBottom);
+    painter.setBrush(fill);
+    painter.setPen(QPen(kBorder, 1));
+    painter.drawRoundedRect(box, kRadius, kRadius);
+}
+
+TAdvPanel::TAdvPanel(QWidget* parent)
+    : QWidget(parent)
+{ }
+
+void TAdvPanel::setColor(const QColor& color)
+{
+    m_color = color;
+    update();
+}
+
+void TAdvPanel::setBorderColor(const QColor& color)
+{
+    m_borderColor = color;
+    update();
+}
+
+void TAdvPanel::setBorderWidth(int width)
+{
+    m_borderWidth = qMax(0, width);
+    update();
+}
+
+void TAdvPanel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), m_borderWidth > 0 ? m_borderColor : m_color);
+    if (m_borderWidth > 0)
+        painter.fillRect(
+            rect().marginsRemoved(QMargins(m_borderWidth, m_borderWidth, m_borderWidth, m_borderWidth)),
+            m_color);
+}
+
+TClickLabel::TClickLabel(QWidget* parent)
+    : QLabel(parent)
+{ }
+
+void TClickLabel::mousePressEvent(QMouseEvent* event)
+{
+    m_pressed = event->button() == Qt::LeftButton;
+    QLabel::mousePressEvent(event);
+}
+
+void TClickLabel::mouseReleaseEvent(QMouseEvent* event)
+{
+    const bool click
+        = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    m_pressed = false;
+    QLabel::mouseReleaseEvent(event);
+    if (click)
+        emit clicked();
+}
+
+TcxButton::TcxButton(QWidget* parent)
+    : QPushButton(parent)
+{
+    setAutoDefault(false);
+    setDefault(false);
+}
+
+void TcxButton::setImages(const ImageList& images)
+{
+    setIcon(images.icon(m_imageIndex));
+    setIconSize(images.imageSize());
+}
+
+void TcxButton::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        click();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
+}

@@ -1,0 +1,80 @@
+// Shows each dialog over the main window and saves what the screen shows as PNG files, for
+// the README. Run it under an X server (scripts/dialog-screenshots.sh uses xvfb-run).
+
+#include "AboutFrm.h"
+#include "Application.h"
+#include "FBAppSettingsFrm.h"
+#include "LocalHttpServer.h"
+#include "VersionFrm.h"
+#include "support/DialogTestSupport.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+#include <cstdio>
+
+namespace {
+
+bool shoot(QWidget* dialog, const QWidget* owner, const QString& file)
+{
+    dialog->show();
+    if (!QTest::qWaitForWindowExposed(dialog))
+        return false;
+    QTest::qWait(400);
+    const QRect area = owner->frameGeometry().united(dialog->frameGeometry()).adjusted(-8, -8, 8, 8);
+    const QPixmap shot
+        = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    dialog->hide();
+    const bool saved = shot.save(file);
+    std::printf("%s %s\n", saved ? "wrote" : "FAILED", qPrintable(file));
+    return saved;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The main window's browser shares its OpenGL context with the widgets.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    Application app(argc, argv);
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs");
+    QDir().mkpath(out);
+
+    // The maker's server, answering the version notice with a short message.
+    LocalHttpServer server;
+    server.server().Get(
+        "/apps/harrowfinch/versionMessage.php", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(
+                "<b>Harrowfinch 1.1</b> is out.\r\nIt starts faster and remembers your settings.<br>"
+                "<br>Read the <a href=\"http://www.corvane.example/apps/harrowfinch/help.php\">release "
+                "notes</a>.",
+                "text/html");
+        });
+    if (!server.start())
+        return 2;
+
+    auto main = makeMainForm();
+    MainFrm::VersionMessageURL = server.url(QStringLiteral("/apps/harrowfinch/versionMessage.php"));
+    main->setGeometry(140, 120, 800, 600);
+    main->show();
+    if (!QTest::qWaitForWindowExposed(main.get()))
+        return 3;
+    QTest::qWait(1000);
+
+    TVersionForm version;
+    TAboutForm about;
+    TFBAppSettingsForm settings;
+    MainFrm::AppKey = QStringLiteral("284951735180024");
+    MainFrm::AppSecret = QStringLiteral("0f3c1d2e9b8a7c6d5e4f3a2b1c0d9e8f");
+
+    bool ok = shoot(&version, main.get(), out + QStringLiteral("/version-notice.png"));
+    server.server().Get(
+        "/apps/harrowfinch/versionMessage.php",
+        [](const httplib::Request&, httplib::Response& res) { res.set_content(" \r\n", "text/html"); });
+    ok = shoot(&version, main.get(), out + QStringLiteral("/version-notice-no-message.png")) && ok;
+    ok = shoot(&about, main.get(), out + QStringLiteral("/about.png")) && ok;
+    ok = shoot(&settings, main.get(), out + QStringLiteral("/fb-app-settings.png")) && ok;
+    MainFrm::MainForm = nullptr;
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,105 @@
+#include "CharsetDecoding.h"
+
+#include <QTest>
+
+class TestCharset : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void declaredCharset_data();
+    void declaredCharset();
+    void decode_data();
+    void decode();
+};
+
+void TestCharset::declaredCharset_data()
+{
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("charset");
+    QTest::newRow("header") << QByteArray("text/html; charset=UTF-8") << QByteArray() << QByteArray("UTF-8");
+    QTest::newRow("header quoted, odd case, spaces")
+        << QByteArray("text/html ;Charset = \"koi8-r\" ") << QByteArray() << QByteArray("koi8-r");
+    QTest::newRow("header among parameters") << QByteArray("text/plain; format=flowed; charset=iso-8859-2")
+                                             << QByteArray() << QByteArray("iso-8859-2");
+    QTest::newRow("header wins over meta")
+        << QByteArray("text/html; charset=windows-1252") << QByteArray("<meta charset=utf-8>")
+        << QByteArray("windows-1252");
+    QTest::newRow("meta charset") << QByteArray("text/html") << QByteArray("<head><META CharSet='Shift_JIS'>")
+                                  << QByteArray("Shift_JIS");
+    QTest::newRow("meta http-equiv")
+        << QByteArray("text/html")
+        << QByteArray("<head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\"></head>")
+        << QByteArray("gb2312");
+    QTest::newRow("meta content without http-equiv")
+        << QByteArray("text/html") << QByteArray("<meta content=\"text/html; charset=gb2312\">")
+        << QByteArray();
+    QTest::newRow("first meta with a charset")
+        << QByteArray("") << QByteArray("<meta name=x content=y><meta charset=utf-8><meta charset=koi8-r>")
+        << QByteArray("utf-8");
+    QTest::newRow("meta in a comment")
+        << QByteArray("text/html") << QByteArray("<!-- <meta charset=koi8-r> --><meta charset=utf-8>")
+        << QByteArray("utf-8");
+    QTest::newRow("meta after the head")
+        << QByteArray("text/html") << QByteArray("<head></head><body><meta charset=utf-8>") << QByteArray();
+    QTest::newRow("unterminated meta")
+        << QByteArray("text/html") << QByteArray("<meta charset=\"utf-8") << QByteArray("utf-8");
+    QTest::newRow("xml declaration") << QByteArray("text/xml")
+                                     << QByteArray("<?xml version='1.0' encoding='ISO-8859-1'?><a/>")
+                                     << QByteArray("ISO-8859-1");
+    QTest::newRow("xml ignores the header charset")
+        << QByteArray("application/xml; charset=utf-8") << QByteArray("<?xml version=\"1.0\"?><a/>")
+        << QByteArray();
+    QTest::newRow("+xml type after a BOM")
+        << QByteArray("application/rss+xml")
+        << QByteArray("\xEF\xBB\xBF<?xml version=\"1.0\" encoding = \"UTF-8\" ?>") << QByteArray("UTF-8");
+    QTest::newRow("xml declaration not first")
+        << QByteArray("text/xml") << QByteArray(" <?xml version=\"1.0\" encoding=\"UTF-8\"?>")
+        << QByteArray();
+    QTest::newRow("nothing") << QByteArray("text/plain") << QByteArray("plain < text > here") << QByteArray();
+    QTest::newRow("no content type") << QByteArray() << QByteArray() << QByteArray();
+}
+
+void TestCharset::declaredCharset()
+{
+    QFETCH(QByteArray, contentType);
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, charset);
+    QCOMPARE(CharsetDecoding::declaredCharset(contentType, body), charset);
+}
+
+void TestCharset::decode_data()
+{
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("utf-8") << QByteArray("text/plain; charset=utf-8") << QByteArray("\xE2\x82\xAC\xC3\xA9")
+                           << QStringLiteral("\u20AC\u00E9");
+    QTest::newRow("utf-8 BOM dropped")
+        << QByteArray("text/plain; charset=utf-8") << QByteArray("\xEF\xBB\xBFok") << QStringLiteral("ok");
+    QTest::newRow("windows-1252") << QByteArray("text/plain; charset=windows-1252") << QByteArray("\x80\x9C")
+                                  << QStringLiteral("\u20AC\u0153");
+    QTest::newRow("koi8-r") << QByteArray("text/plain; charset=koi8-r") << QByteArray("\xC1")
+                            << QStringLiteral("\u0430");
+    QTest::newRow("shift_jis") << QByteArray("text/plain; charset=Shift_JIS") << QByteArray("\x82\xA0")
+                               << QStringLiteral("\u3042");
+    QTest::newRow("unknown name: byte codes")
+        << QByteArray("text/plain; charset=x-no-such-set") << QByteArray("\xE2\x82\xAC")
+        << QStringLiteral("\u00E2\u0082\u00AC");
+    QTest::newRow("undeclared: byte codes")
+        << QByteArray("text/html") << QByteArray("a\0\xFF", 3) << QString::fromLatin1("a\0\xFF", 3);
+    QTest::newRow("invalid utf-8 replaced")
+        << QByteArray("text/plain; charset=utf-8") << QByteArray("a\xFFz") << QStringLiteral("a\uFFFDz");
+}
+
+void TestCharset::decode()
+{
+    QFETCH(QByteArray, contentType);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, text);
+    QCOMPARE(CharsetDecoding::decode(contentType, body), text);
+}
+
+QTEST_APPLESS_MAIN(TestCharset)
+#include "tst_charset.moc"

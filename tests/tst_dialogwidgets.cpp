@@ -1,0 +1,232 @@
+#include "Application.h"
+#include "Form.h"
+#include "HtmlLabel.h"
+#include "Widgets.h"
+#include "support/DialogTestSupport.h"
+
+#include <QDesktopServices>
+#include <QTest>
+#include <QUrl>
+
+class TestDialogWidgets : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void opensLink_data();
+    void opensLink();
+    void lines_data();
+    void lines();
+    void clickedLinksReachTheDesktopOnlyWhenSafe_data();
+    void clickedLinksReachTheDesktopOnlyWhenSafe();
+    void centredOn_data();
+    void centredOn();
+    void platformCentredOn_data();
+    void platformCentredOn();
+    void w7PanelPaintsGradientBorderAndRoundCorners();
+    void advPanelPaintsBorderWidth();
+    void buttonIsNeverDefault();
+};
+
+void TestDialogWidgets::opensLink_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("http") << "http://www.corvane.example/apps" << true;
+    QTest::newRow("https") << "https://example.org/a?b=c" << true;
+    QTest::newRow("upper-case scheme") << "HTTP://example.org/" << true;
+    QTest::newRow("mailto") << "mailto:someone@example.org" << true;
+    QTest::newRow("no scheme marker") << "www.example.org" << false;
+    QTest::newRow("relative") << "download.php" << false;
+    QTest::newRow("file") << "file:///etc/passwd" << false;
+    QTest::newRow("ftp") << "ftp://example.org/x" << false;
+    QTest::newRow("script with marker") << "javascript:alert('://')" << false;
+    QTest::newRow("mailto inside another scheme") << "data:text/html,mailto:x" << false;
+    QTest::newRow("smb share") << "smb://host/share" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void TestDialogWidgets::opensLink()
+{
+    QFETCH(QString, link);
+    QFETCH(bool, opens);
+    QCOMPARE(HtmlLabel::opensLink(link), opens);
+}
+
+void TestDialogWidgets::lines_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("two lines") << "first\nsecond" << QStringList {"first", "second"} << "first second";
+    QTest::newRow("CR LF, CR and LF") << "a\r\nb\rc\nd" << QStringList {"a", "b", "c", "d"} << "a b c d";
+    QTest::newRow("break at the end") << "a<br>\r\n" << QStringList {"a<br>"} << "a<br>";
+    QTest::newRow("empty line kept") << "a\n\nb" << QStringList {"a", "", "b"} << "a  b";
+    QTest::newRow("one line") << "<b>x</b>" << QStringList {"<b>x</b>"} << "<b>x</b>";
+    QTest::newRow("empty") << "" << QStringList {} << "";
+}
+
+void TestDialogWidgets::lines()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, lines);
+    QFETCH(QString, shown);
+    QCOMPARE(HtmlLabel::splitLines(text), lines);
+    QCOMPARE(HtmlLabel::joinLines(lines), shown);
+    THTMLabel label;
+    label.setHTMLText(lines);
+    QCOMPARE(label.text(), shown);
+    QCOMPARE(label.HTMLText(), lines);
+}
+
+void TestDialogWidgets::clickedLinksReachTheDesktopOnlyWhenSafe_data()
+{
+    QTest::addColumn<QString>("href");
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("http") << "http://example.org/news" << true;
+    QTest::newRow("file") << "file:///etc/passwd" << false;
+    QTest::newRow("ftp") << "ftp://example.org/x" << false;
+    QTest::newRow("relative") << "news.php" << false;
+}
+
+void TestDialogWidgets::clickedLinksReachTheDesktopOnlyWhenSafe()
+{
+    QFETCH(QString, href);
+    QFETCH(bool, opened);
+    ScopedUrlRecorder recorder;
+
+    THTMLabel label;
+    label.resize(300, 60);
+    label.setHTMLText({QStringLiteral("<a href=\"%1\">MMMMMMMMMMMMMMMMMMMM</a>").arg(href)});
+    label.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&label));
+    // The link is the top-left text.
+    QTest::mouseClick(&label, Qt::LeftButton, {}, QPoint(20, 8));
+
+    QCOMPARE(recorder.urls.size(), opened ? 1 : 0);
+    if (opened)
+        QCOMPARE(recorder.urls[0], QUrl(href));
+}
+
+void TestDialogWidgets::centredOn_data()
+{
+    QTest::addColumn<QRect>("owner");
+    QTest::addColumn<QSize>("own");
+    QTest::addColumn<QPoint>("expected");
+    // Each half is truncated on its own: 801 / 2 - 401 / 2 = 400 - 200.
+    QTest::newRow("odd sizes") << QRect(10, 20, 801, 601) << QSize(401, 335) << QPoint(210, 153);
+    QTest::newRow("even sizes") << QRect(0, 0, 800, 600) << QSize(434, 520) << QPoint(183, 40);
+    QTest::newRow("bigger than owner") << QRect(100, 100, 200, 100) << QSize(421, 548) << QPoint(-10, -124);
+    QTest::newRow("owner left of the screen")
+        << QRect(-500, -50, 300, 200) << QSize(101, 51) << QPoint(-400, 25);
+}
+
+void TestDialogWidgets::centredOn()
+{
+    QFETCH(QRect, owner);
+    QFETCH(QSize, own);
+    QFETCH(QPoint, expected);
+    QCOMPARE(FormPlacement::centredOn(owner, own), expected);
+}
+
+void TestDialogWidgets::platformCentredOn_data()
+{
+    QTest::addColumn<QRect>("owner");
+    QTest::addColumn<QSize>("own");
+    QTest::addColumn<QRect>("desktop");
+    QTest::addColumn<QPoint>("expected");
+    const QRect desktop(0, 0, 1280, 1024);
+    // (800 - 401) / 2 = 199, where the other formula gives 400 - 200 = 200.
+    QTest::newRow("difference halved")
+        << QRect(0, 0, 800, 600) << QSize(401, 131) << desktop << QPoint(199, 234);
+    QTest::newRow("raised to left and top")
+        << QRect(100, 50, 200, 100) << QSize(487, 136) << desktop << QPoint(0, 32);
+    QTest::newRow("truncated toward zero")
+        << QRect(300, 300, 200, 100) << QSize(203, 103) << desktop << QPoint(299, 299);
+    QTest::newRow("desktop left of zero") << QRect(-900, -10, 300, 200) << QSize(487, 136)
+                                          << QRect(-1280, -100, 2560, 1124) << QPoint(-993, 22);
+    QTest::newRow("clamped to a desktop left of zero")
+        << QRect(-1280, -100, 300, 200) << QSize(487, 336) << QRect(-1280, -100, 2560, 1124)
+        << QPoint(-1280, -100);
+}
+
+void TestDialogWidgets::platformCentredOn()
+{
+    QFETCH(QRect, owner);
+    QFETCH(QSize, own);
+    QFETCH(QRect, desktop);
+    QFETCH(QPoint, expected);
+    QCOMPARE(FormPlacement::platformCentredOn(owner, own, desktop), expected);
+}
+
+void TestDialogWidgets::w7PanelPaintsGradientBorderAndRoundCorners()
+{
+    QWidget back;
+    back.setAutoFillBackground(true);
+    QPalette palette = back.palette();
+    palette.setColor(QPalette::Window, Qt::red);
+    back.setPalette(palette);
+    back.resize(417, 177);
+    TW7Panel panel(&back);
+    panel.setGeometry(0, 0, 417, 177);
+    const QImage image = back.grab().toImage();
+
+    const auto near = [](QColor actual, QColor wanted) {
+        return qAbs(actual.red() - wanted.red()) <= 3 && qAbs(actual.green() - wanted.green()) <= 3
+            && qAbs(actual.blue() - wanted.blue()) <= 3;
+    };
+    QVERIFY2(near(image.pixelColor(200, 1), TW7Panel::kTop), qPrintable(image.pixelColor(200, 1).name()));
+    QVERIFY2(near(image.pixelColor(200, 175), Qt::white), qPrintable(image.pixelColor(200, 175).name()));
+    const QColor middle = image.pixelColor(200, 88);
+    QVERIFY(middle.blue() > 250 && middle.red() > 237 && middle.red() < 255);
+    for (const QPoint p : {QPoint(200, 0), QPoint(200, 176), QPoint(0, 88), QPoint(416, 88)})
+        QVERIFY2(near(image.pixelColor(p), TW7Panel::kBorder), qPrintable(image.pixelColor(p).name()));
+    // The corners are round: the background shows in the very corner pixels.
+    for (const QPoint p : {QPoint(0, 0), QPoint(416, 0), QPoint(0, 176), QPoint(416, 176)})
+        QCOMPARE(image.pixelColor(p), QColor(Qt::red));
+}
+
+void TestDialogWidgets::advPanelPaintsBorderWidth()
+{
+    TAdvPanel panel;
+    panel.resize(40, 30);
+    panel.setColor(Qt::white);
+    panel.setBorderColor(QColor(124, 48, 6));
+    panel.setBorderWidth(5);
+    const QImage image = panel.grab().toImage();
+    QCOMPARE(image.pixelColor(4, 15), QColor(124, 48, 6));
+    QCOMPARE(image.pixelColor(35, 15), QColor(124, 48, 6));
+    QCOMPARE(image.pixelColor(20, 4), QColor(124, 48, 6));
+    QCOMPARE(image.pixelColor(5, 5), QColor(Qt::white));
+    QCOMPARE(image.pixelColor(34, 24), QColor(Qt::white));
+}
+
+void TestDialogWidgets::buttonIsNeverDefault()
+{
+    TForm dialog;
+    auto* button = new TcxButton(&dialog);
+    int clicks = 0;
+    connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    button->setFocus();
+    QVERIFY(!button->isDefault() && !button->autoDefault());
+    QTest::keyClick(button, Qt::Key_Space);
+    QTest::keyClick(button, Qt::Key_Return);
+    QCOMPARE(clicks, 2);
+    // Not focused: neither Enter nor Escape does anything to the dialog.
+    button->clearFocus();
+    QTest::keyClick(&dialog, Qt::Key_Return);
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    QCOMPARE(clicks, 2);
+    QVERIFY(dialog.isVisible());
+}
+
+int main(int argc, char** argv)
+{
+    Application app(argc, argv);
+    TestDialogWidgets test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_dialogwidgets.moc"

@@ -1,0 +1,790 @@
+#include "ErrorBox.h"
+#include "LocalHttpServer.h"
+#include "MessagePresenter.h"
+#include "SharedState.h"
+#include "UrlDownload.h"
+#include "header.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <arpa/inet.h>
+#include <atomic>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+const char kBrowserAgent[] = "Mozilla/5.0 (Windows NT 6.1; WOW64) AppleWebKit/535.2 (KHTML, like Gecko) "
+                             "Chrome/15.0.874.121 Safari/535.2";
+const QString kNoInternet = QStringLiteral(
+    "There was an error connecting to the internet. Please check your connection and try again.");
+const QString kAborted = QStringLiteral("The process has been aborted.");
+
+// A TCP server on 127.0.0.1 that runs a script per connection: for answers that cpp-httplib
+// cannot give (silence, a reset in the middle of a body). It records each request head.
+class ScriptedServer
+{
+public:
+    using Script = std::function<void(ScriptedServer& server, int fd, int index)>;
+
+    explicit ScriptedServer(Script script)
+        : m_script(std::move(script))
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), length) != 0
+            || ::listen(m_listener, 8) != 0
+            || ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        m_port = ntohs(address.sin_port);
+        m_acceptor = std::thread([this] { acceptLoop(); });
+    }
+
+    ~ScriptedServer()
+    {
+        m_stop = true;
+        if (m_acceptor.joinable())
+            m_acceptor.join();
+        for (auto& t : m_connections)
+            t.join();
+        if (m_listener >= 0)
+            ::close(m_listener);
+    }
+
+    QString url(const QString& path) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path);
+    }
+    bool stopping() const { return m_stop; }
+    int connections() const { return m_count; }
+    std::vector<std::string> heads() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_heads;
+    }
+
+    // Reads up to the blank line that ends the request head and records it.
+    void readHead(int fd)
+    {
+        std::string head;
+        char c;
+        while (head.find("\r\n\r\n") == std::string::npos && ::read(fd, &c, 1) == 1)
+            head += c;
+        std::lock_guard lock(m_mutex);
+        m_heads.push_back(head);
+    }
+
+    static void send(int fd, const std::string& bytes)
+    {
+        for (std::size_t done = 0; done < bytes.size();) {
+            const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+            if (n <= 0)
+                return;
+            done += std::size_t(n);
+        }
+    }
+
+private:
+    void acceptLoop()
+    {
+        while (!m_stop) {
+            pollfd p {m_listener, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0)
+                continue;
+            const int fd = ::accept(m_listener, nullptr, nullptr);
+            if (fd < 0)
+                continue;
+            const int index = m_count++;
+            m_connections.emplace_back([this, fd, index] {
+                m_script(*this, fd, index);
+                ::close(fd);
+            });
+        }
+    }
+
+    Script m_script;
+    int m_listener = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop {false};
+    std::atomic<int> m_count {0};
+    std::thread m_acceptor;
+    std::vector<std::thread> m_connections;
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_heads;
+};
+
+bool hasHeader(const std::string& head, const std::string& line)
+{
+    return head.find("\r\n" + line + "\r\n") != std::string::npos;
+}
+
+} // namespace
+
+class TestFetch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void bodyFromHttpClient_data();
+    void bodyFromHttpClient();
+    void failedStatusFallsBack_data();
+    void failedStatusFallsBack();
+    void redirectChain_data();
+    void redirectChain();
+    void cookieStoreIsPerCall();
+    void redirectToOtherSchemeFails_data();
+    void redirectToOtherSchemeFails();
+    void noConnectionWarnsThenReportsAbort();
+    void abortSetSkipsReadingWithoutBox();
+    void fallbackKeepsEveryByte_data();
+    void fallbackKeepsEveryByte();
+    void brokenTransferIsFailedDownload_data();
+    void brokenTransferIsFailedDownload();
+    void silentServerGivesUpAfterReadTimeout();
+    void slowSteadyAnswerIsNotTimedOut();
+    void abortDuringReadDropsChunkAndSucceeds();
+    void eventsRunAndNestedFetchWorksDuringFetch();
+    void modeTexts_data();
+    void modeTexts();
+    void downloadReportsProgressBeforeDataAndCanCancel();
+    void downloadFailures_data();
+    void downloadFailures();
+    void abortCancelsFileDownloadBeforeRequest();
+    void loadFileOneCharacterPerByte();
+    void loadFileErrors_data();
+    void loadFileErrors();
+
+private:
+    QList<MessagePresenter::Message> m_boxes;
+    QTemporaryDir m_dir;
+};
+
+void TestFetch::init()
+{
+    MainFrm::abort = 0;
+    MainFrm::CurDir = m_dir.path() + u'/';
+    MainFrm::ufname = QStringLiteral("download.html");
+    m_boxes.clear();
+    MessagePresenter::setTestHook([this](const MessagePresenter::Message& m) { m_boxes.append(m); });
+}
+
+void TestFetch::cleanup()
+{
+    MessagePresenter::setTestHook({});
+    MainFrm::abort = 0;
+}
+
+void TestFetch::bodyFromHttpClient_data()
+{
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("utf-8 header") << QByteArray("text/html; charset=utf-8")
+                                  << QByteArray("caf\xC3\xA9 \xE2\x82\xAC")
+                                  << QStringLiteral("caf\u00E9 \u20AC");
+    QTest::newRow("windows-1252 header") << QByteArray("text/plain; charset=windows-1252")
+                                         << QByteArray("\x80 \xE9") << QStringLiteral("\u20AC \u00E9");
+    QTest::newRow("meta charset") << QByteArray("text/html")
+                                  << QByteArray("<html><head><meta charset=\"utf-8\"></head>\xC3\xA9</html>")
+                                  << QStringLiteral(
+                                         "<html><head><meta charset=\"utf-8\"></head>\u00E9</html>");
+    QTest::newRow("xml declaration")
+        << QByteArray("application/xml; charset=iso-8859-1")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><a>\xC3\xA9</a>")
+        << QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><a>\u00E9</a>");
+    QTest::newRow("undeclared: byte codes")
+        << QByteArray("text/plain") << QByteArray("\xC3\xA9\x80") << QStringLiteral("\u00C3\u00A9\u0080");
+}
+
+void TestFetch::bodyFromHttpClient()
+{
+    QFETCH(QByteArray, contentType);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, text);
+    LocalHttpServer server;
+    server.server().Get("/page", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(body.toStdString(), contentType.toStdString());
+    });
+    QVERIFY(server.start());
+
+    QString result = QStringLiteral("stale");
+    MyGetContents(server.url("/page"), result);
+
+    QCOMPARE(result, text);
+    const auto requests = server.requests();
+    QCOMPARE(requests.size(), std::size_t(1)); // no fallback
+    QCOMPARE(requests[0].method, std::string("GET"));
+    QCOMPARE(requests[0].header("User-Agent"), std::string(kBrowserAgent));
+    QVERIFY(m_boxes.isEmpty());
+    QCOMPARE(MainFrm::abort, 0);
+}
+
+void TestFetch::failedStatusFallsBack_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("withLocation");
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<std::size_t>("requestCount");
+    QTest::newRow("404 error page") << 404 << false << QStringLiteral("<h1>Not here</h1>") << std::size_t(2);
+    QTest::newRow("500 error page") << 500 << false << QStringLiteral("<h1>Broken</h1>") << std::size_t(2);
+    QTest::newRow("304") << 304 << false << QString() << std::size_t(2);
+    QTest::newRow("redirect without target")
+        << 302 << false << QStringLiteral("moved somewhere") << std::size_t(2);
+    // The client does not follow it; the fallback follows any 3xx with a target.
+    QTest::newRow("304 with a location") << 304 << true << QString() << std::size_t(3);
+}
+
+void TestFetch::failedStatusFallsBack()
+{
+    QFETCH(int, status);
+    QFETCH(bool, withLocation);
+    QFETCH(QString, page);
+    QFETCH(std::size_t, requestCount);
+    LocalHttpServer server;
+    server.server().Get("/page", [&](const httplib::Request&, httplib::Response& res) {
+        res.status = status;
+        if (withLocation)
+            res.set_header("Location", "/elsewhere");
+        if (!page.isEmpty())
+            res.set_content(page.toStdString(), "text/html");
+    });
+    QVERIFY(server.start());
+
+    QString result;
+    MyGetContents(server.url("/page"), result);
+
+    QCOMPARE(result, page);
+    const auto requests = server.requests();
+    QCOMPARE(requests.size(), requestCount);
+    QCOMPARE(requests[0].header("User-Agent"), std::string(kBrowserAgent));
+    QCOMPARE(requests[1].path, std::string("/page"));
+    for (std::size_t i = 1; i < requests.size(); ++i) {
+        QCOMPARE(requests[i].header("User-Agent"), std::string("VevaDez"));
+        QCOMPARE(requests[i].header("Cache-Control"), std::string("no-cache"));
+        QCOMPARE(requests[i].header("Pragma"), std::string("no-cache"));
+    }
+    QVERIFY(m_boxes.isEmpty());
+    QCOMPARE(MainFrm::abort, 0);
+}
+
+void TestFetch::redirectChain_data()
+{
+    QTest::addColumn<int>("redirects");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("19 followed") << 19 << QStringLiteral("final");
+    QTest::newRow("20th ends the request") << 20 << QString();
+}
+
+void TestFetch::redirectChain()
+{
+    QFETCH(int, redirects);
+    QFETCH(QString, result);
+    LocalHttpServer server;
+    server.server().Get(R"(/r/(\d+))", [&](const httplib::Request& req, httplib::Response& res) {
+        const int n = std::stoi(req.matches[1]);
+        if (n <= redirects) {
+            // Relative targets, each with a body that must not reach the caller.
+            res.set_redirect("/r/" + std::to_string(n + 1), n % 2 ? 302 : 301);
+            res.set_content("redirect body", "text/plain");
+        } else {
+            res.set_content("final", "text/plain");
+        }
+    });
+    QVERIFY(server.start());
+
+    QString text = QStringLiteral("stale");
+    MyGetContents(server.url("/r/1"), text);
+
+    QCOMPARE(text, result);
+    const auto requests = server.requests();
+    QCOMPARE(requests.size(), std::size_t(20)); // both cases: no fallback request
+    for (const auto& request : requests)
+        QCOMPARE(request.header("User-Agent"), std::string(kBrowserAgent));
+    QCOMPARE(requests.back().path, std::string("/r/20"));
+    QVERIFY(m_boxes.isEmpty());
+}
+
+void TestFetch::cookieStoreIsPerCall()
+{
+    LocalHttpServer server;
+    server.server().Get("/login", [](const httplib::Request&, httplib::Response& res) {
+        res.set_header("Set-Cookie", "session=42; Path=/");
+        res.set_redirect("/echo");
+    });
+    server.server().Get("/echo", [](const httplib::Request& req, httplib::Response& res) {
+        res.set_content("cookie=" + req.get_header_value("Cookie"), "text/plain");
+    });
+    QVERIFY(server.start());
+
+    QString text;
+    MyGetContents(server.url("/login"), text);
+    QCOMPARE(text, QStringLiteral("cookie=session=42"));
+    MyGetContents(server.url("/echo"), text);
+    QCOMPARE(text, QStringLiteral("cookie="));
+    QCOMPARE(server.requests().size(), std::size_t(3));
+}
+
+void TestFetch::redirectToOtherSchemeFails_data()
+{
+    QTest::addColumn<std::string>("target");
+    QTest::newRow("file") << std::string("file:///etc/passwd");
+    QTest::newRow("ftp") << std::string("ftp://127.0.0.1/secret");
+}
+
+void TestFetch::redirectToOtherSchemeFails()
+{
+    QFETCH(std::string, target);
+    LocalHttpServer server;
+    server.server().Get("/page",
+                        [&](const httplib::Request&, httplib::Response& res) { res.set_redirect(target); });
+    QVERIFY(server.start());
+
+    QString text = QStringLiteral("stale");
+    MyGetContents(server.url("/page"), text);
+
+    QCOMPARE(text, QString());
+    const auto requests = server.requests();
+    QCOMPARE(requests.size(), std::size_t(2)); // the client, then the fallback; neither went further
+    QCOMPARE(requests[1].header("User-Agent"), std::string("VevaDez"));
+    QCOMPARE(m_boxes.size(), 1);
+    QCOMPARE(m_boxes[0].text, kNoInternet);
+    QCOMPARE(MainFrm::abort, 1);
+}
+
+void TestFetch::noConnectionWarnsThenReportsAbort()
+{
+    QString url;
+    {
+        LocalHttpServer gone;
+        QVERIFY(gone.start());
+        url = gone.url("/page");
+    }
+    QString text = QStringLiteral("stale");
+    MyGetContents(url, text);
+    QCOMPARE(text, QString());
+    QCOMPARE(m_boxes.size(), 1);
+    QCOMPARE(m_boxes[0].title, QStringLiteral("Warning"));
+    QCOMPARE(m_boxes[0].icon, MessagePresenter::Icon::Warning);
+    QCOMPARE(m_boxes[0].text, kNoInternet);
+    QCOMPARE(MainFrm::abort, 1);
+
+    text = QStringLiteral("stale");
+    MyGetContents(url, text);
+    QCOMPARE(text, QString());
+    QCOMPARE(m_boxes.size(), 2);
+    QCOMPARE(m_boxes[1].title, QStringLiteral("Warning"));
+    QCOMPARE(m_boxes[1].text, kAborted);
+    QCOMPARE(MainFrm::abort, 1);
+}
+
+void TestFetch::abortSetSkipsReadingWithoutBox()
+{
+    LocalHttpServer server;
+    server.server().Get("/page", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 404;
+        res.set_content("error page", "text/html");
+    });
+    QVERIFY(server.start());
+    MainFrm::abort = 1;
+
+    QString text = QStringLiteral("stale");
+    MyGetContents(server.url("/page"), text);
+
+    QCOMPARE(text, QString());
+    QVERIFY(m_boxes.isEmpty());
+    QCOMPARE(MainFrm::abort, 1);
+    const auto requests = server.requests();
+    QCOMPARE(requests.size(), std::size_t(2)); // the address was opened all the same
+    QCOMPARE(requests[1].header("User-Agent"), std::string("VevaDez"));
+}
+
+void TestFetch::fallbackKeepsEveryByte_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("chunked");
+    const QByteArray lead(4096, 'a');
+    QTest::newRow("zero byte inside a chunk")
+        << QByteArray("before\0after", 12) + QByteArray(5000, 'z') << false;
+    QTest::newRow("utf-8 character across 4097") << lead + "\xC3\xA9" + QByteArray(100, 'b') << false;
+    QTest::newRow("euro sign across 4097, chunked")
+        << QByteArray(4095, 'c') + "\xE2\x82\xAC" + "tail" << true;
+    QTest::newRow("exactly three chunks") << QByteArray(3 * 4097, 'd') << false;
+    QTest::newRow("3 MiB: reader lags behind") << QByteArray(3 * 1024 * 1024, 'e') + "end" << false;
+    QTest::newRow("empty body") << QByteArray() << false;
+}
+
+void TestFetch::fallbackKeepsEveryByte()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(bool, chunked);
+    LocalHttpServer server;
+    const std::string bytes = body.toStdString();
+    server.server().Get("/page", [&](const httplib::Request&, httplib::Response& res) {
+        if (!chunked) {
+            res.set_content(bytes, "text/plain");
+            return;
+        }
+        res.set_chunked_content_provider("text/plain", [&](size_t offset, httplib::DataSink& sink) {
+            // 100-byte chunks: the split character comes in two pieces.
+            const std::size_t n = std::min<std::size_t>(100, bytes.size() - offset);
+            sink.write(bytes.data() + offset, n);
+            if (offset + n == bytes.size())
+                sink.done();
+            return true;
+        });
+    });
+    QVERIFY(server.start());
+
+    QString content = QStringLiteral("stale");
+    QVERIFY(DownloadSource(server.url("/page"), content));
+
+    QCOMPARE(content.size(), QString::fromUtf8(body).size());
+    QCOMPARE(content, QString::fromUtf8(body));
+    const auto requests = server.requests();
+    QCOMPARE(requests.size(), std::size_t(1));
+    QCOMPARE(requests[0].header("User-Agent"), std::string("VevaDez"));
+    QCOMPARE(requests[0].header("Cache-Control"), std::string("no-cache"));
+    QCOMPARE(requests[0].header("Pragma"), std::string("no-cache"));
+}
+
+void TestFetch::brokenTransferIsFailedDownload_data()
+{
+    QTest::addColumn<bool>("reset");
+    QTest::newRow("connection reset mid-body") << true;
+    QTest::newRow("closed before the announced length") << false;
+}
+
+void TestFetch::brokenTransferIsFailedDownload()
+{
+    QFETCH(bool, reset);
+    ScriptedServer server([reset](ScriptedServer& s, int fd, int) {
+        s.readHead(fd);
+        ScriptedServer::send(fd,
+                             "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 10000\r\n\r\n");
+        ScriptedServer::send(fd, std::string(3000, 'x'));
+        if (reset) {
+            const linger hard {1, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+        }
+    });
+
+    QString text = QStringLiteral("stale");
+    MyGetContents(server.url("/page"), text);
+
+    QCOMPARE(text, QString());
+    QCOMPARE(m_boxes.size(), 1);
+    QCOMPARE(m_boxes[0].text, kNoInternet);
+    QCOMPARE(MainFrm::abort, 1);
+    const auto heads = server.heads();
+    QCOMPARE(heads.size(), std::size_t(2));
+    QVERIFY(hasHeader(heads[0], std::string("User-Agent: ") + kBrowserAgent));
+    QVERIFY(hasHeader(heads[1], "User-Agent: VevaDez"));
+}
+
+void TestFetch::silentServerGivesUpAfterReadTimeout()
+{
+    // The first connection is accepted and never answered; the fallback's is.
+    ScriptedServer server([](ScriptedServer& s, int fd, int index) {
+        s.readHead(fd);
+        if (index == 0) {
+            while (!s.stopping() && s.connections() < 2)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            return;
+        }
+        ScriptedServer::send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 8\r\nConnection: close\r\n\r\nfallback");
+    });
+
+    QElapsedTimer clock;
+    clock.start();
+    QString text;
+    MyGetContents(server.url("/page"), text);
+    const qint64 elapsed = clock.elapsed();
+
+    QCOMPARE(text, QStringLiteral("fallback"));
+    QVERIFY2(elapsed >= 3900 && elapsed < 5500, qPrintable(QString::number(elapsed)));
+    const auto heads = server.heads();
+    QCOMPARE(heads.size(), std::size_t(2));
+    QVERIFY(hasHeader(heads[0], std::string("User-Agent: ") + kBrowserAgent));
+    QVERIFY(hasHeader(heads[1], "User-Agent: VevaDez"));
+    QVERIFY(m_boxes.isEmpty());
+}
+
+void TestFetch::slowSteadyAnswerIsNotTimedOut()
+{
+    // Five pieces, a second apart: longer than the read time-out in total, never silent that long.
+    LocalHttpServer server;
+    server.server().Get("/slow", [](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("text/plain", [](size_t offset, httplib::DataSink& sink) {
+            if (offset > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1050));
+            sink.write("x", 1);
+            if (offset + 1 == 5)
+                sink.done();
+            return true;
+        });
+    });
+    QVERIFY(server.start());
+
+    QElapsedTimer clock;
+    clock.start();
+    QString text;
+    MyGetContents(server.url("/slow"), text);
+
+    QCOMPARE(text, QStringLiteral("xxxxx"));
+    QVERIFY(clock.elapsed() > 4000);
+    QCOMPARE(server.requests().size(), std::size_t(1));
+}
+
+void TestFetch::abortDuringReadDropsChunkAndSucceeds()
+{
+    const std::string first(5000, 'f');
+    LocalHttpServer server;
+    server.server().Get("/page", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("text/plain", [&](size_t offset, httplib::DataSink& sink) {
+            if (offset == 0) {
+                sink.write(first.data(), first.size());
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(400));
+                sink.write("late", 4);
+                sink.done();
+            }
+            return true;
+        });
+    });
+    QVERIFY(server.start());
+    // Fires while the loop waits for the second piece.
+    QTimer::singleShot(150, [] { MainFrm::abort = 1; });
+
+    QString content;
+    QVERIFY(DownloadSource(server.url("/page"), content));
+    QCOMPARE(content, QString::fromStdString(first));
+    QCOMPARE(MainFrm::abort, 1);
+
+    MyDownload(QStringLiteral("NORMAL"), server.url("/page"), content);
+    QCOMPARE(content, QString());
+    QVERIFY(m_boxes.isEmpty());
+}
+
+void TestFetch::eventsRunAndNestedFetchWorksDuringFetch()
+{
+    LocalHttpServer server;
+    server.server().Get("/slow", [](const httplib::Request&, httplib::Response& res) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        res.set_content("outer", "text/plain");
+    });
+    server.server().Get("/quick", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("inner", "text/plain");
+    });
+    QVERIFY(server.start());
+
+    int ticks = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, this, [&] { ++ticks; });
+    ticker.start(5);
+    QString inner;
+    QTimer::singleShot(100, this, [&] { MyGetContents(server.url("/quick"), inner); });
+
+    QString outer;
+    MyGetContents(server.url("/slow"), outer);
+
+    QCOMPARE(outer, QStringLiteral("outer"));
+    QCOMPARE(inner, QStringLiteral("inner"));
+    QVERIFY2(ticks >= 30, qPrintable(QString::number(ticks)));
+    QCOMPARE(server.requests().size(), std::size_t(2));
+}
+
+void TestFetch::modeTexts_data()
+{
+    const QString fromSession = QStringLiteral("\u00E9t\u00E9"); // UTF-8, decoded
+    const QString fromFile = QStringLiteral("\u00C3\u00A9t\u00C3\u00A9"); // one character per byte
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("result"); // empty: the target path
+    QTest::addColumn<bool>("viaSession");
+    QTest::newRow("FSTOREFILE") << "FSTOREFILE" << QString() << false;
+    QTest::newRow("FSTOREHTML") << "FSTOREHTML" << fromFile << false;
+    QTest::newRow("NORMAL") << "NORMAL" << fromSession << true;
+    QTest::newRow("fstorefile reads into text") << "fstorefile" << fromSession << true;
+    QTest::newRow("FSTOREHTML with a space") << "FSTOREHTML " << fromSession << true;
+}
+
+void TestFetch::modeTexts()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, result);
+    QFETCH(bool, viaSession);
+    LocalHttpServer server;
+    server.server().Get("/page", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("\xC3\xA9t\xC3\xA9", "text/plain");
+    });
+    QVERIFY(server.start());
+    const QString target = MainFrm::CurDir + MainFrm::ufname;
+
+    QString output;
+    MyDownload(mode, server.url("/page"), output);
+
+    const bool fileKept = result.isEmpty();
+    QCOMPARE(output, fileKept ? target : result);
+    QCOMPARE(QFile::exists(target), fileKept);
+    if (fileKept) {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("\xC3\xA9t\xC3\xA9"));
+        QVERIFY(file.remove());
+    }
+    const auto requests = server.requests();
+    QCOMPARE(requests.size(), std::size_t(1));
+    QCOMPARE(requests[0].header("User-Agent") == "VevaDez", viaSession);
+    QVERIFY(m_boxes.isEmpty());
+}
+
+void TestFetch::downloadReportsProgressBeforeDataAndCanCancel()
+{
+    const std::string body(256 * 1024, 'p');
+    LocalHttpServer server;
+    server.server().Get("/big", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(body, "application/octet-stream");
+    });
+    QVERIFY(server.start());
+    const QString target = m_dir.filePath(QStringLiteral("big.bin"));
+
+    struct Call
+    {
+        quint32 progress;
+        UrlDownload::Status status;
+        std::size_t requestsSeen;
+    };
+    QList<Call> calls;
+    UrlDownload download(server.url("/big"), target,
+                         [&](UrlDownload* sender, quint32 progress, quint32, UrlDownload::Status status,
+                             const QString&, bool&) {
+                             QCOMPARE(sender->fileName(), target);
+                             calls.append({progress, status, server.requests().size()});
+                         });
+    download.execute();
+    QVERIFY(calls.size() >= 3);
+    QCOMPARE(calls.first().status, UrlDownload::Status::Connecting);
+    QCOMPARE(calls.first().requestsSeen, std::size_t(0)); // before the request went out
+    QCOMPARE(calls.last().status, UrlDownload::Status::Finished);
+    QCOMPARE(calls.last().progress, quint32(body.size()));
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.size(), qint64(body.size()));
+    file.close();
+    QVERIFY(file.remove());
+
+    // Cancelled once data flows: an error, and no file.
+    UrlDownload cancelled(server.url("/big"), target,
+                          [](UrlDownload*, quint32 progress, quint32, UrlDownload::Status, const QString&,
+                             bool& cancel) { cancel = progress > 0; });
+    QVERIFY_THROWS_EXCEPTION(HarrowfinchError, cancelled.execute());
+    QVERIFY(!QFile::exists(target));
+}
+
+void TestFetch::downloadFailures_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("ufname");
+    QTest::addColumn<std::size_t>("requests");
+    QTest::newRow("404") << "/missing"
+                         << "download.html" << std::size_t(1);
+    QTest::newRow("file address") << "file:///etc/hostname"
+                                  << "download.html" << std::size_t(0);
+    QTest::newRow("no file name: the folder") << "/page"
+                                              << "" << std::size_t(0);
+}
+
+void TestFetch::downloadFailures()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, ufname);
+    QFETCH(std::size_t, requests);
+    LocalHttpServer server;
+    server.server().Get("/page", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("page", "text/plain");
+    });
+    QVERIFY(server.start());
+    MainFrm::ufname = ufname;
+    const QString url = path.startsWith(u'/') ? server.url(path) : path;
+
+    QString content = QStringLiteral("stale");
+    QVERIFY(!Download_HTML(url, content));
+    QCOMPARE(content, QString());
+    QString fileName;
+    QVERIFY(!Download_HTML_File(url, fileName));
+    QCOMPARE(fileName, MainFrm::CurDir + ufname);
+    QCOMPARE(server.requests().size(), 2 * requests);
+    QVERIFY(QFileInfo(MainFrm::CurDir).isDir());
+    QVERIFY(!QFileInfo(MainFrm::CurDir + ufname).isFile());
+
+    MyDownload(QStringLiteral("FSTOREHTML"), url, content);
+    QCOMPARE(m_boxes.size(), 1);
+    QCOMPARE(m_boxes[0].text, kNoInternet);
+    QCOMPARE(MainFrm::abort, 1);
+}
+
+void TestFetch::abortCancelsFileDownloadBeforeRequest()
+{
+    LocalHttpServer server;
+    server.server().Get("/page", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("page", "text/plain");
+    });
+    QVERIFY(server.start());
+    MainFrm::abort = 1;
+
+    QString output = QStringLiteral("stale");
+    MyDownload(QStringLiteral("FSTOREFILE"), server.url("/page"), output);
+    QCOMPARE(output, MainFrm::CurDir + MainFrm::ufname);
+    MyDownload(QStringLiteral("FSTOREHTML"), server.url("/page"), output);
+    QCOMPARE(output, QString());
+
+    QCOMPARE(server.requests().size(), std::size_t(0));
+    QCOMPARE(m_boxes.size(), 2);
+    QCOMPARE(m_boxes[0].text, kAborted);
+    QCOMPARE(m_boxes[1].text, kAborted);
+    QCOMPARE(MainFrm::abort, 1);
+}
+
+void TestFetch::loadFileOneCharacterPerByte()
+{
+    QByteArray bytes;
+    for (int i = 0; i < 256; ++i)
+        bytes.append(char(i));
+    const QString path = m_dir.filePath(QStringLiteral("bytes.bin"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+
+    const QString text = LoadFile(path);
+    QCOMPARE(text.size(), 256);
+    for (int i = 0; i < 256; ++i)
+        QCOMPARE(text.at(i).unicode(), ushort(i));
+}
+
+void TestFetch::loadFileErrors_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("missing") << QStringLiteral("/nonexistent/harrowfinch.html");
+    QTest::newRow("a folder") << QStringLiteral("/tmp");
+    QTest::newRow("read fails after open") << QStringLiteral("/proc/self/mem");
+}
+
+void TestFetch::loadFileErrors()
+{
+    QFETCH(QString, path);
+    QVERIFY_THROWS_EXCEPTION(HarrowfinchError, LoadFile(path));
+}
+
+QTEST_MAIN(TestFetch)
+#include "tst_fetch.moc"

@@ -1,0 +1,243 @@
+#include "ErrorBox.h"
+#include "IniFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace {
+
+QByteArray utf16(const QString& text)
+{
+    QByteArray bytes("\xFF\xFE", 2);
+    for (const QChar c : text) {
+        bytes.append(char(c.unicode() & 0xFF));
+        bytes.append(char(c.unicode() >> 8));
+    }
+    return bytes;
+}
+
+QList<IniFile::Entry> entriesOf(const QStringList& keysAndValues)
+{
+    QList<IniFile::Entry> entries;
+    for (qsizetype i = 0; i + 1 < keysAndValues.size(); i += 2)
+        entries.append({keysAndValues[i], keysAndValues[i + 1]});
+    return entries;
+}
+
+const QList<IniFile::Entry> kAppEntries {{QStringLiteral("AppKey"), QStringLiteral("abc")},
+                                         {QStringLiteral("AppSecret"), QStringLiteral("xyz")}};
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+struct stat statOf(const QString& path)
+{
+    struct stat st
+    {
+    };
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st;
+}
+
+} // namespace
+
+class TestIniFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void edits_data();
+    void edits();
+    void newFileIsExactAndPrivate();
+    void existingFileKeepsPermissions();
+    void unchangedFileIsNotRewritten();
+    void unwritableFolderRaises();
+    void failedWriteLeavesFileAsItWas();
+};
+
+void TestIniFile::edits_data()
+{
+    QTest::addColumn<QByteArray>("original");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QStringList>("entries"); // key, value, key, value, ...
+    QTest::addColumn<QByteArray>("expected");
+
+    const QString S = QStringLiteral("SETTINGS");
+    const QStringList app {"AppKey", "abc", "AppSecret", "xyz"};
+
+    QTest::newRow("new file") << QByteArray() << S << app
+                              << QByteArray("[SETTINGS]\r\nAppKey=abc\r\nAppSecret=xyz\r\n");
+    QTest::newRow("both empty") << QByteArray() << S << QStringList {"AppKey", "", "AppSecret", ""}
+                                << QByteArray("[SETTINGS]\r\nAppKey=\r\nAppSecret=\r\n");
+    QTest::newRow("replaced in place, spelling and LF kept")
+        << QByteArray("; mine\n[settings]\n  appKEY = old\nOther=1\n") << S << app
+        << QByteArray("; mine\n[settings]\nappKEY=abc\nOther=1\nAppSecret=xyz\r\n");
+    QTest::newRow("new key after the last key, before blank and comment")
+        << QByteArray("[SETTINGS]\r\nA=1\r\n\r\n; about Other\r\n[Other]\r\nB=2\r\n") << S
+        << QStringList {"AppKey", "k"}
+        << QByteArray("[SETTINGS]\r\nA=1\r\nAppKey=k\r\n\r\n; about Other\r\n[Other]\r\nB=2\r\n");
+    QTest::newRow("several new keys in order")
+        << QByteArray("[SETTINGS]\r\nA=1\r\n[Z]\r\n") << S << app
+        << QByteArray("[SETTINGS]\r\nA=1\r\nAppKey=abc\r\nAppSecret=xyz\r\n[Z]\r\n");
+    QTest::newRow("other sections kept, new section at the end")
+        << QByteArray("[Other]\r\nB=2\r\n\r\n") << S << QStringList {"AppKey", "k"}
+        << QByteArray("[Other]\r\nB=2\r\n\r\n[SETTINGS]\r\nAppKey=k\r\n");
+    QTest::newRow("no line break at the end")
+        << QByteArray("[Other]\r\nB=2") << S << QStringList {"AppKey", "k"}
+        << QByteArray("[Other]\r\nB=2\r\n[SETTINGS]\r\nAppKey=k\r\n");
+    QTest::newRow("key after an unterminated last line")
+        << QByteArray("[SETTINGS]\nA=1") << S << QStringList {"AppKey", "k"}
+        << QByteArray("[SETTINGS]\nA=1\r\nAppKey=k\r\n");
+    QTest::newRow("names without case and blanks")
+        << QByteArray("[ Settings ]\r\n APPSECRET=old\r\n") << QStringLiteral(" settings ")
+        << QStringList {" AppSecret ", "new", " NewKey", "v"}
+        << QByteArray("[ Settings ]\r\nAPPSECRET=new\r\nNewKey=v\r\n");
+    QTest::newRow("first of duplicate sections and keys")
+        << QByteArray("[S]\r\nA=1\r\nA=2\r\n[s]\r\nA=3\r\n") << QStringLiteral("S")
+        << QStringList {"A", "9", "B", "b"} << QByteArray("[S]\r\nA=9\r\nA=2\r\nB=b\r\n[s]\r\nA=3\r\n");
+    QTest::newRow("semicolon comment is no key, hash is")
+        << QByteArray("[SETTINGS]\r\n;AppKey=x\r\n#AppKey=y\r\n") << S << QStringList {"AppKey", "k"}
+        << QByteArray("[SETTINGS]\r\n;AppKey=x\r\n#AppKey=y\r\nAppKey=k\r\n");
+    QTest::newRow("section without keys")
+        << QByteArray("[SETTINGS]\r\n; c\r\n") << S << QStringList {"AppKey", "k"}
+        << QByteArray("[SETTINGS]\r\nAppKey=k\r\n; c\r\n");
+    QTest::newRow("line without equals kept")
+        << QByteArray("[SETTINGS]\r\nAppKey\r\n") << S << QStringList {"AppKey", "k"}
+        << QByteArray("[SETTINGS]\r\nAppKey\r\nAppKey=k\r\n");
+    QTest::newRow("same value changes nothing")
+        << QByteArray("[SETTINGS]\n AppKey = abc \n") << S << QStringList {"AppKey", "abc"}
+        << QByteArray("[SETTINGS]\n AppKey = abc \n");
+    QTest::newRow("bytes above the first section and undecodable bytes kept")
+        << QByteArray("\0x\nAppKey=z\n\xFF\xFE\n[SETTINGS]\n", 26) << S << QStringList {"AppKey", "k"}
+        << QByteArray("\0x\nAppKey=z\n\xFF\xFE\n[SETTINGS]\nAppKey=k\r\n", 36);
+    QTest::newRow("no mark: locale codeset")
+        << QByteArray("[SETTINGS]\r\n") << S << QStringList {"AppKey", "\u00e9"}
+        << QByteArray("[SETTINGS]\r\nAppKey=\xC3\xA9\r\n");
+    QTest::newRow("UTF-8 mark kept") << QByteArray("\xEF\xBB\xBF[Other]\r\n") << S
+                                     << QStringList {"AppKey", "\u00e9"}
+                                     << QByteArray(
+                                            "\xEF\xBB\xBF[Other]\r\n[SETTINGS]\r\nAppKey=\xC3\xA9\r\n");
+    QTest::newRow("mark only") << QByteArray("\xEF\xBB\xBF") << S << QStringList {"AppKey", "k"}
+                               << QByteArray("\xEF\xBB\xBF[SETTINGS]\r\nAppKey=k\r\n");
+    QTest::newRow("UTF-16 stays UTF-16")
+        << utf16(QStringLiteral("[Other]\r\nB=\u00e9\r\n[settings]\r\nappkey=old\r\n")) << S << app
+        << utf16(QStringLiteral("[Other]\r\nB=\u00e9\r\n[settings]\r\nappkey=abc\r\nAppSecret=xyz\r\n"));
+    QTest::newRow("UTF-16 new section")
+        << utf16(QStringLiteral("[Other]")) << S << QStringList {"K", "\u20ac"}
+        << utf16(QStringLiteral("[Other]\r\n[SETTINGS]\r\nK=\u20ac\r\n"));
+}
+
+void TestIniFile::edits()
+{
+    QFETCH(QByteArray, original);
+    QFETCH(QString, section);
+    QFETCH(QStringList, entries);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(IniFile::withValues(original, section, entriesOf(entries)), expected);
+}
+
+void TestIniFile::newFileIsExactAndPrivate()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("app.ini"));
+    IniFile::writeValues(path, QStringLiteral("SETTINGS"), kAppEntries);
+    QCOMPARE(readAll(path), QByteArray("[SETTINGS]\r\nAppKey=abc\r\nAppSecret=xyz\r\n"));
+    QCOMPARE(statOf(path).st_mode & 07777, mode_t(0600));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList {"app.ini"});
+    // Another INI reader finds the values.
+    const QSettings settings(path, QSettings::IniFormat);
+    QCOMPARE(settings.status(), QSettings::NoError);
+    QCOMPARE(settings.value(QStringLiteral("SETTINGS/AppKey")).toString(), QStringLiteral("abc"));
+    QCOMPARE(settings.value(QStringLiteral("SETTINGS/AppSecret")).toString(), QStringLiteral("xyz"));
+}
+
+void TestIniFile::existingFileKeepsPermissions()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("app.ini"));
+    QVERIFY(writeFile(path, "[Other]\nB=2\n"));
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+    IniFile::writeValues(path, QStringLiteral("SETTINGS"), kAppEntries);
+    QCOMPARE(readAll(path), QByteArray("[Other]\nB=2\n[SETTINGS]\r\nAppKey=abc\r\nAppSecret=xyz\r\n"));
+    QCOMPARE(statOf(path).st_mode & 07777, mode_t(0644));
+}
+
+void TestIniFile::unchangedFileIsNotRewritten()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("app.ini"));
+    IniFile::writeValues(path, QStringLiteral("SETTINGS"), kAppEntries);
+    const ino_t before = statOf(path).st_ino;
+    // A rewrite replaces the file by a new one, which has a new inode.
+    IniFile::writeValues(path, QStringLiteral("settings"), kAppEntries);
+    QCOMPARE(statOf(path).st_ino, before);
+    IniFile::writeValues(path, QStringLiteral("SETTINGS"),
+                         {{QStringLiteral("AppKey"), QStringLiteral("new")}});
+    QVERIFY(statOf(path).st_ino != before);
+}
+
+void TestIniFile::unwritableFolderRaises()
+{
+    // Root may write into read-only folders, but nobody can create a file below a plain file.
+    QTemporaryDir dir;
+    const QString notAFolder = dir.filePath(QStringLiteral("tools"));
+    QVERIFY(writeFile(notAFolder, "x"));
+    const QString path = notAFolder + QStringLiteral("/app.ini");
+    try {
+        IniFile::writeValues(path, QStringLiteral("SETTINGS"), kAppEntries);
+        QFAIL("no error raised");
+    } catch (const HarrowfinchError& e) {
+        QCOMPARE(e.message(), QStringLiteral("Unable to write to ") + path);
+    }
+    QCOMPARE(readAll(notAFolder), QByteArray("x"));
+}
+
+void TestIniFile::failedWriteLeavesFileAsItWas()
+{
+    // A file-size limit makes the write fail like a full disk, even for root.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("app.ini"));
+    const QByteArray old("[SETTINGS]\r\nAppKey=old\r\nAppSecret=old\r\n");
+    QVERIFY(writeFile(path, old));
+    const QString longValue(4096, u'v');
+
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved {};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 1024;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    QString error;
+    try {
+        IniFile::writeValues(
+            path, QStringLiteral("SETTINGS"),
+            {{QStringLiteral("AppKey"), QStringLiteral("new")}, {QStringLiteral("AppSecret"), longValue}});
+    } catch (const HarrowfinchError& e) {
+        error = e.message();
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    QCOMPARE(error, QStringLiteral("Unable to write to ") + path);
+    // Neither the new ID beside the old secret nor a torn file, and no temporary file left.
+    QCOMPARE(readAll(path), old);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList {"app.ini"});
+}
+
+QTEST_GUILESS_MAIN(TestIniFile)
+#include "tst_inifile.moc"
