@@ -10,6 +10,9 @@ cd "$(dirname "$0")/.."
 declare -A MAX_LEN=(
     [versioninfo]=8192
     [htmlstream]=4096
+    [inifile]=4096
+    [charset]=8192
+    [htmllabel]=2048
 )
 
 if (($# != 2)) || ! [[ $2 =~ ^[0-9]+$ ]]; then
