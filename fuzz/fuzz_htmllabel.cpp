@@ -6,23 +6,13 @@
 // mailto address, fully encoded, without blanks or control characters.
 
 #include "HtmlLabel.h"
+#include "LineOracle.h"
 
 #include <QUrl>
 #include <cstdint>
 #include <cstdlib>
 
 namespace {
-
-QStringList expectedLines(QString text)
-{
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
-    if (text.isEmpty())
-        return {};
-    QStringList lines = text.split(u'\n');
-    if (text.endsWith(u'\n'))
-        lines.removeLast();
-    return lines;
-}
 
 bool handedOverSafely(const QString& link)
 {
@@ -45,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
 
     const QStringList lines = HtmlLabel::splitLines(text);
-    if (lines != expectedLines(text))
+    if (lines != linesByRules(text))
         std::abort();
     const QString shown = HtmlLabel::joinLines(lines);
     if (shown.contains(u'\r') || shown.contains(u'\n') || shown != lines.join(u' '))

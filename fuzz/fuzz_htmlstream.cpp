@@ -8,6 +8,7 @@
 // there is a line.
 
 #include "HtmlStream.h"
+#include "LineOracle.h"
 
 #include <array>
 #include <cstdint>
@@ -19,18 +20,6 @@ namespace {
 constexpr std::array kCodesets {"UTF-8",       "ISO-8859-1", "ANSI_X3.4-1968", "CP1252",
                                 "ISO-8859-15", "KOI8-R",     "SHIFT_JIS",      "EUC-JP",
                                 "GB18030",     "BIG5",       "ISO-2022-JP"};
-
-QStringList expectedLines(const QString& text)
-{
-    QString rest = text.left(text.indexOf(QChar(u'\0')));
-    rest.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
-    if (rest.isEmpty())
-        return {};
-    QStringList lines = rest.split(u'\n');
-    if (rest.endsWith(u'\n'))
-        lines.removeLast();
-    return lines;
-}
 
 QByteArray expectedLatin1(const QStringList& lines)
 {
@@ -58,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::memcpy(text.data(), data + 1, std::size_t(text.size()) * 2); // data + 1 is not aligned
 
     const QStringList lines = HtmlStream::lines(text);
-    if (lines != expectedLines(text))
+    if (lines != linesByRules(text.left(text.indexOf(QChar(u'\0')))))
         std::abort();
     const QByteArray stream = HtmlStream::bytes(text, codeset);
     QString joined;
