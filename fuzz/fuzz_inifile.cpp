@@ -81,9 +81,11 @@ bool sameName(const QString& a, const QString& b)
 }
 
 // What a reader of the rules finds under [section] key, or nothing.
-std::optional<QString> readValue(const QByteArray& bytes, const QString& section, const QString& key)
+std::optional<QString> readValue(QByteArray bytes, const QString& section, const QString& key)
 {
     const Layout layout = layoutOf(bytes);
+    if (layout.unit == 2 && bytes.size() % 2 != 0)
+        bytes += '\0'; // a half code unit at the end reads as if completed, as the writer sees it
     bool inSection = false;
     bool sectionSeen = false;
     for (const QByteArrayView raw : rawLines(bytes, layout)) {

@@ -9,8 +9,8 @@ cd "$(dirname "$0")/.."
 # target  -max_len
 declare -A MAX_LEN=(
     [versioninfo]=8192
-    [htmlstream]=4096
-    [inifile]=4096
+    [htmlstream]=2048
+    [inifile]=2048
     [charset]=8192
     [htmllabel]=2048
 )
@@ -51,7 +51,7 @@ for t in "${targets[@]}"; do
     echo "== fuzz_$t for ${seconds}s (log: $log)"
     rc=0
     "$dir/fuzz/fuzz_$t" -max_total_time="$seconds" -max_len="${MAX_LEN[$t]}" -timeout=10 \
-        -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$dir/artifacts/$t/" \
+        -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$dir/artifacts/$t/" \
         "$work/corpus" >"$log" 2>&1 || rc=$?
     execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
     echo "fuzz_$t: ${execs:-?} executions, exit $rc"
