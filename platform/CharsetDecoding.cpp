@@ -122,6 +122,9 @@ public:
         return true;
     }
 
+    // Where reading stopped: the tag's '>' or the end of the text.
+    qsizetype position() const { return m_pos; }
+
 private:
     void skipSpaces()
     {
@@ -146,14 +149,19 @@ QByteArrayView metaCharset(QByteArrayView body)
             pos = end + 3;
             continue;
         }
+        // Only "meta", "body" and "/head" matter, so a name is read no further than one character
+        // past the longest of them: reading on to the end from every '<' of "<a<a<a..." would
+        // take time quadratic in the body.
+        constexpr qsizetype kLongestName = 5;
         qsizetype nameEnd = pos;
-        while (nameEnd < body.size() && !isSpace(body[nameEnd]) && body[nameEnd] != '>'
-               && body[nameEnd] != '/')
+        while (nameEnd < body.size() && nameEnd - pos <= kLongestName && !isSpace(body[nameEnd])
+               && body[nameEnd] != '>' && body[nameEnd] != '/')
             ++nameEnd;
         if (nameEnd == pos && nameEnd < body.size() && body[nameEnd] == '/') {
             // A closing tag: only the end of the head matters.
             ++nameEnd;
-            while (nameEnd < body.size() && !isSpace(body[nameEnd]) && body[nameEnd] != '>')
+            while (nameEnd < body.size() && nameEnd - pos <= kLongestName && !isSpace(body[nameEnd])
+                   && body[nameEnd] != '>')
                 ++nameEnd;
         }
         const QByteArrayView name = body.sliced(pos, nameEnd - pos);
@@ -172,6 +180,9 @@ QByteArrayView metaCharset(QByteArrayView body)
             else if (equalsIgnoringCase(attribute, "content"))
                 content = value;
         }
+        // Go on after this tag: a '<' inside its attributes starts no tag, and reading every
+        // later "<meta" of an unclosed tag to the end again would be quadratic.
+        pos = attributes.position();
         if (!charset.isEmpty())
             return charset;
         if (contentTypeEquiv) {

@@ -47,7 +47,9 @@ public:
 
     QString decode(qsizetype from, qsizetype to) const
     {
-        QStringDecoder decoder(m_encoding, QStringConverter::Flag::Stateless);
+        // The file's own mark is skipped already; a U+FEFF at the start of a name is part of it.
+        QStringDecoder decoder(m_encoding,
+                               QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
         return decoder.decode(QByteArrayView(m_bytes).sliced(from, to - from));
     }
     QByteArray encode(const QString& text) const
@@ -162,6 +164,14 @@ QString withoutBlanks(QString s)
 QByteArray applyOne(const QByteArray& original, const QString& sectionName, const QString& key,
                     const QString& value)
 {
+    // A UTF-16 file that ends in half a code unit is edited as if a zero byte completed that
+    // unit: text added after it would otherwise be read one byte out of step (and be added
+    // again at every save).
+    if (original.startsWith("\xFF\xFE") && original.size() % 2 != 0) {
+        const QByteArray completed = original + '\0';
+        const QByteArray result = applyOne(completed, sectionName, key, value);
+        return result == completed ? original : result;
+    }
     const Text text(original);
     const QList<Line> lines = splitLines(text);
     const QString wantedSection = withoutBlanks(sectionName);

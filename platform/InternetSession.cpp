@@ -35,6 +35,9 @@ InternetRequest::InternetRequest(const InternetSession& session, const QString& 
         check(curl_easy_setopt(easy, CURLOPT_HTTPHEADER, m_headers.get()), "CURLOPT_HTTPHEADER");
         check(curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L), "CURLOPT_FOLLOWLOCATION");
         check(curl_easy_setopt(easy, CURLOPT_MAXREDIRS, long(kMaxRedirects)), "CURLOPT_MAXREDIRS");
+        check(curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs),
+              "CURLOPT_CONNECTTIMEOUT_MS");
+        m_transfer->setIdleTimeout(std::chrono::milliseconds(kIdleTimeoutMs));
         check(curl_easy_setopt(easy, CURLOPT_URL, url.toUtf8().constData()), "CURLOPT_URL");
         m_transfer->setBodySink([this](const char* data, size_t size) { return receive(data, size); });
         m_transfer->setHeaderSink([this](QByteArrayView line) { onHeader(line); });

@@ -4,7 +4,8 @@
 // read in chunks, like a file. Requests always go to the origin server (no-cache headers), use
 // the proxy of the standard environment variables (http_proxy, https_proxy, all_proxy,
 // no_proxy) and follow redirects to http/https addresses. No status check: an error page is
-// read like any other body. No time-outs of our own: curl's defaults apply.
+// read like any other body. Time-outs as a system's internet services have them: a minute to
+// connect and a minute of silence (curl alone would wait for ever on a server that says nothing).
 
 #include "CurlTransfer.h"
 
@@ -28,6 +29,8 @@ class InternetRequest
 {
 public:
     static constexpr int kMaxRedirects = 30;
+    static constexpr long kConnectTimeoutMs = 60000;
+    static constexpr long kIdleTimeoutMs = 60000;
 
     // Sends the request and waits, processing pending events, until the response headers are
     // in (or the transfer ended). Never throws for network failures: see isOpen().

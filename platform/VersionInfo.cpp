@@ -4,6 +4,10 @@
 
 #include <cstring>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace VersionInfo {
 namespace {
 
@@ -74,11 +78,14 @@ std::optional<FixedVersion> parseNoteDescription(QByteArrayView desc)
     return v;
 }
 
-// Walks the notes in [offset, offset + size) for ours.
-std::optional<FixedVersion> findNote(const Reader& r, quint64 offset, quint64 size)
+// Walks the notes in [offset, offset + size) for ours. Every area walked is charged to budget:
+// crafted headers could point thousands of sections and segments at the same large area and make
+// the walk quadratic in the file size.
+std::optional<FixedVersion> findNote(const Reader& r, quint64 offset, quint64 size, quint64& budget)
 {
-    if (!r.has(offset, size))
+    if (!r.has(offset, size) || size > budget)
         return std::nullopt;
+    budget -= size;
     const quint64 end = offset + size;
     quint64 pos = offset;
     while (end - pos >= 12) {
@@ -131,6 +138,8 @@ std::optional<FixedVersion> fromElf(QByteArrayView image)
     const bool is64 = elfClass == 2;
     const Reader r(image, encoding == 2);
     const int word = is64 ? 8 : 4;
+    // In a sound file the note sections and the note segments each cover a note at most once.
+    quint64 noteBudget = 2 * static_cast<quint64>(image.size());
 
     // Section headers first; program headers serve a file whose section table was stripped.
     const auto shoff = r.read(is64 ? 0x28 : 0x20, word);
@@ -147,7 +156,7 @@ std::optional<FixedVersion> fromElf(QByteArrayView image)
             const auto offset = r.read(sh + (is64 ? 0x18 : 0x10), word);
             const auto size = r.read(sh + (is64 ? 0x20 : 0x14), word);
             if (offset && size)
-                if (auto v = findNote(r, *offset, *size))
+                if (auto v = findNote(r, *offset, *size, noteBudget))
                     return v;
         }
     }
@@ -167,7 +176,7 @@ std::optional<FixedVersion> fromElf(QByteArrayView image)
         const auto offset = r.read(ph + (is64 ? 0x08 : 0x04), word);
         const auto size = r.read(ph + (is64 ? 0x20 : 0x10), word);
         if (offset && size)
-            if (auto v = findNote(r, *offset, *size))
+            if (auto v = findNote(r, *offset, *size, noteBudget))
                 return v;
     }
     return std::nullopt;
@@ -273,8 +282,18 @@ std::optional<FixedVersion> fromImage(QByteArrayView image)
 
 std::optional<FixedVersion> fromFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() <= 0)
+    // Without O_NONBLOCK, opening a FIFO would wait for a writer for ever.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat status = {};
+    QFile file;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)
+        || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    if (file.size() <= 0)
         return std::nullopt;
     const qint64 size = file.size();
     if (const uchar* mapped = file.map(0, size)) {

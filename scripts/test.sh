@@ -22,3 +22,8 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 exclude=$(grep -v '^#' tests/sanitizer-excluded.txt | awk '{print $1}' | paste -sd '|' || true)
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build-asan --output-on-failure -j "$jobs" \
     ${exclude:+-E "^($exclude)\$"}
+
+echo "== fuzz smoke run"
+# Each libFuzzer target for a short while on its seed corpus (clang, build-fuzz); a crash, leak,
+# time-out or sanitizer report fails the run.
+scripts/fuzz.sh all "${FUZZ_SECONDS:-30}"

@@ -1,5 +1,6 @@
 #include "CharsetDecoding.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 class TestCharset : public QObject
@@ -11,6 +12,8 @@ private slots:
     void declaredCharset();
     void decode_data();
     void decode();
+    void hostileBodiesStayCheap_data();
+    void hostileBodiesStayCheap();
 };
 
 void TestCharset::declaredCharset_data()
@@ -99,6 +102,29 @@ void TestCharset::decode()
     QFETCH(QByteArray, body);
     QFETCH(QString, text);
     QCOMPARE(CharsetDecoding::decode(contentType, body), text);
+}
+
+// 256 KiB each; every one of them took seconds to scan, growing with the square of the size.
+void TestCharset::hostileBodiesStayCheap_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("charset");
+    const auto repeated = [](const QByteArray& piece) { return piece.repeated(256 * 1024 / piece.size()); };
+    QTest::newRow("unclosed meta tags") << repeated("<meta a ") << QByteArray();
+    QTest::newRow("unclosed quotes") << repeated("<meta content=\"") << QByteArray();
+    QTest::newRow("tag names without end") << repeated("<a") << QByteArray();
+    QTest::newRow("one meta tag holding many, then a charset")
+        << repeated("<meta a ") + "><meta charset=utf-8>" << QByteArray("utf-8");
+}
+
+void TestCharset::hostileBodiesStayCheap()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, charset);
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(CharsetDecoding::declaredCharset("text/html", body), charset);
+    QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed()) + " ms"));
 }
 
 QTEST_APPLESS_MAIN(TestCharset)

@@ -140,6 +140,19 @@ void TestIniFile::edits_data()
     QTest::newRow("UTF-16 new section")
         << utf16(QStringLiteral("[Other]")) << S << QStringList {"K", "\u20ac"}
         << utf16(QStringLiteral("[Other]\r\n[SETTINGS]\r\nK=\u20ac\r\n"));
+    // A UTF-16 file that ends in half a code unit is edited as if a zero byte completed it, or
+    // everything added after it would be read one byte out of step (and added again each save).
+    QTest::newRow("UTF-16 half unit at the end, new section")
+        << utf16(QStringLiteral("[Other]")) + 'x' << S << QStringList {"K", "v"}
+        << utf16(QStringLiteral("[Other]")) + QByteArray("x\0", 2)
+            + utf16(QStringLiteral("\r\n[SETTINGS]\r\nK=v\r\n")).sliced(2);
+    // Each line is decoded by itself: a U+FEFF that starts a name is the name's, not a mark.
+    QTest::newRow("key starting with U+FEFF matched again")
+        << QByteArray("[SETTINGS]\r\n\xEF\xBB\xBFKey=1\r\n") << S << QStringList {QStringLiteral(u"\uFEFFKey"), "2"}
+        << QByteArray("[SETTINGS]\r\n\xEF\xBB\xBFKey=2\r\n");
+    QTest::newRow("UTF-16 half unit at the end, new key")
+        << utf16(QStringLiteral("[SETTINGS]\r\nA=1")) + '\n' << S << QStringList {"K", "v"}
+        << utf16(QStringLiteral("[SETTINGS]\r\nA=1\nK=v\r\n"));
 }
 
 void TestIniFile::edits()

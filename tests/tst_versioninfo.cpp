@@ -1,9 +1,17 @@
 #include "VersionInfo.h"
 #include "header.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <chrono>
+#include <future>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 class TestVersionInfo : public QObject
 {
@@ -16,8 +24,12 @@ private slots:
     void builtExecutableCarriesBothVersions();
     void damagedFiles_data();
     void damagedFiles();
+    void specialFilesGiveNothing_data();
+    void specialFilesGiveNothing();
     void everyTruncationIsSafe_data();
     void everyTruncationIsSafe();
+    void hostileHeadersStayCheap_data();
+    void hostileHeadersStayCheap();
     void format_data();
     void format();
 
@@ -97,6 +109,27 @@ void TestVersionInfo::damagedFiles()
     QCOMPARE(GetSoftwareVersion(path, QStringLiteral("%d.%d.%d.%d")), QString());
 }
 
+void TestVersionInfo::specialFilesGiveNothing_data()
+{
+    QTest::addColumn<QString>("path");
+    const QString fifo = m_dir.filePath(QStringLiteral("fifo"));
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    QTest::newRow("fifo without a writer") << fifo;
+    QTest::newRow("directory") << m_dir.path();
+    QTest::newRow("character device") << QStringLiteral("/dev/zero");
+}
+
+void TestVersionInfo::specialFilesGiveNothing()
+{
+    QFETCH(QString, path);
+    auto read = std::async(std::launch::async, [&] { return VersionInfo::fromFile(path); });
+    const bool finished = read.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    if (!finished) // a reader stuck on the FIFO: open its other end so the thread can end
+        ::close(::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK));
+    QVERIFY(finished);
+    QVERIFY(!read.get());
+}
+
 void TestVersionInfo::everyTruncationIsSafe_data()
 {
     QTest::addColumn<QString>("file");
@@ -118,6 +151,49 @@ void TestVersionInfo::everyTruncationIsSafe()
         const auto v = VersionInfo::fromImage(cut);
         QVERIFY2(!v || *v == *full, qPrintable(QString::number(n)));
     }
+}
+
+// A 64-bit ELF whose 65535 section headers (or program headers) all name the same area of
+// empty notes: walking that area once per header took half a minute for these 4 MiB.
+static QByteArray elfWithRepeatedNoteArea(bool sections)
+{
+    const auto put = [](QByteArray& b, qsizetype at, quint64 value, int width) {
+        for (int i = 0; i < width; ++i)
+            b[at + i] = char(value >> (8 * i));
+    };
+    const quint64 count = 65535;
+    const quint64 entrySize = sections ? 64 : 56;
+    const quint64 table = 64;
+    const quint64 area = table + count * entrySize;
+    const quint64 areaSize = 256 * 1024;
+    QByteArray image(qsizetype(area + areaSize), '\0');
+    image.replace(0, 7, "\177ELF\2\1\1"); // 64-bit, little-endian, version 1
+    put(image, sections ? 0x28 : 0x20, table, 8);
+    put(image, sections ? 0x3A : 0x36, entrySize, 2);
+    put(image, sections ? 0x3C : 0x38, count, 2);
+    for (quint64 i = 0; i < count; ++i) {
+        const qsizetype header = qsizetype(table + i * entrySize);
+        put(image, header + (sections ? 4 : 0), sections ? 7 : 4, 4); // SHT_NOTE / PT_NOTE
+        put(image, header + (sections ? 0x18 : 0x08), area, 8);
+        put(image, header + 0x20, areaSize, 8);
+    }
+    return image;
+}
+
+void TestVersionInfo::hostileHeadersStayCheap_data()
+{
+    QTest::addColumn<QByteArray>("image");
+    QTest::newRow("note sections over one area") << elfWithRepeatedNoteArea(true);
+    QTest::newRow("note segments over one area") << elfWithRepeatedNoteArea(false);
+}
+
+void TestVersionInfo::hostileHeadersStayCheap()
+{
+    QFETCH(QByteArray, image);
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(!VersionInfo::fromImage(image));
+    QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed()) + " ms"));
 }
 
 void TestVersionInfo::format_data()

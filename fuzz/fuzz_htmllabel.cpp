@@ -1,0 +1,46 @@
+// The HTML label's line handling and link filter on arbitrary text (UTF-8 input).
+//
+// Checked beyond not crashing: the lines are the text split at CR, LF and CR LF, a break at the
+// very end starting no further line; the shown text joins them with single spaces and holds no
+// line break; a link that passes the filter reaches the desktop as a valid http, https or
+// mailto address, fully encoded, without blanks or control characters.
+
+#include "HtmlLabel.h"
+#include "LineOracle.h"
+
+#include <QUrl>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+bool handedOverSafely(const QString& link)
+{
+    const QUrl url(link, QUrl::TolerantMode);
+    const QString encoded = url.toString(QUrl::FullyEncoded);
+    const bool webOrMail = encoded.startsWith(QLatin1String("http:"), Qt::CaseInsensitive)
+        || encoded.startsWith(QLatin1String("https:"), Qt::CaseInsensitive)
+        || encoded.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive);
+    for (const QChar c : encoded) {
+        if (c.unicode() <= 0x20 || c.unicode() >= 0x7F)
+            return false;
+    }
+    return url.isValid() && webOrMail;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
+
+    const QStringList lines = HtmlLabel::splitLines(text);
+    if (lines != linesByRules(text))
+        std::abort();
+    const QString shown = HtmlLabel::joinLines(lines);
+    if (shown.contains(u'\r') || shown.contains(u'\n') || shown != lines.join(u' '))
+        std::abort();
+    if (HtmlLabel::opensLink(text) && !handedOverSafely(text))
+        std::abort();
+    return 0;
+}
