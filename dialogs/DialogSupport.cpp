@@ -3,10 +3,6 @@
 #include "Look.h"
 #include "Resources.h"
 
-#include <QFile>
-#include <QFont>
-#include <QFontDatabase>
-#include <QtGlobal>
 
 QString TrimBlanks(const QString& text)
 {
@@ -21,19 +17,7 @@ QString TrimBlanks(const QString& text)
 
 void InitDialogResources()
 {
-    Q_INIT_RESOURCE(dialogs);
     harrowfinchInitResources();
-    static const bool fontsAdded = [] {
-        // Loads Tahoma when the system has none.
-        Look::windowFont();
-        // The version notice's link wants MS Sans Serif; Debian's fonts-wine has a
-        // metric-compatible one that fontconfig does not list.
-        const QString sansSerif = QStringLiteral("/usr/share/wine/fonts/ms_sans_serif.ttf");
-        if (QFile::exists(sansSerif))
-            QFontDatabase::addApplicationFont(sansSerif);
-        // Segoe UI of the light panels is missing too; Tahoma is the nearest.
-        QFont::insertSubstitution(QStringLiteral("Segoe UI"), QStringLiteral("Tahoma"));
-        return true;
-    }();
-    Q_UNUSED(fontsAdded);
+    // Registers the fonts the dialogs name.
+    Look::windowFont();
 }

@@ -7,21 +7,26 @@ namespace {
 
 const QString tahoma = QStringLiteral("Tahoma");
 
-QString loadTahoma()
+// Registers a face of Debian's fonts-wine; returns its family, or nothing when it is missing.
+QString addWineFont(const char* file)
 {
+    const QString path = QStringLiteral("/usr/share/wine/fonts/") + QLatin1String(file);
+    if (!QFile::exists(path))
+        return {};
+    const QStringList families = QFontDatabase::applicationFontFamilies(QFontDatabase::addApplicationFont(path));
+    return families.isEmpty() ? QString() : families.first();
+}
+
+QString loadFonts()
+{
+    // The version notice's link wants MS Sans Serif, and its panels Segoe UI.
+    addWineFont("ms_sans_serif.ttf");
+    QFont::insertSubstitution(QStringLiteral("Segoe UI"), tahoma);
     // Not hasFamily(): fontconfig answers it through aliases that substitute another font.
     if (QFontDatabase::families().contains(tahoma, Qt::CaseInsensitive))
         return tahoma;
-    QString family;
-    for (const char* file : {"tahoma.ttf", "tahomabd.ttf"}) {
-        const QString path = QStringLiteral("/usr/share/wine/fonts/") + QLatin1String(file);
-        if (!QFile::exists(path))
-            continue;
-        const int id = QFontDatabase::addApplicationFont(path);
-        const QStringList families = QFontDatabase::applicationFontFamilies(id);
-        if (family.isEmpty() && !families.isEmpty())
-            family = families.first();
-    }
+    const QString family = addWineFont("tahoma.ttf");
+    addWineFont("tahomabd.ttf");
     return family;
 }
 
@@ -29,7 +34,7 @@ QString loadTahoma()
 
 QFont Look::windowFont()
 {
-    static const QString family = loadTahoma();
+    static const QString family = loadFonts();
     QFont font = family.isEmpty() ? QFontDatabase::systemFont(QFontDatabase::GeneralFont) : QFont(family);
     font.setPixelSize(11);
     return font;
