@@ -1,10 +1,10 @@
 #include "IniFile.h"
 
 #include "ErrorBox.h"
+#include "SaveFile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <optional>
@@ -261,8 +261,7 @@ void writeValues(const QString& path, const QString& section, const QList<Entry>
     // The temporary file takes over an existing file's permissions; a new one is private.
     if (!exists && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         failWrite(path);
-    // commit() does not notice when flushing its buffer fails (a full disk): flush first.
-    if (file.write(updated) != updated.size() || !file.flush() || !file.commit())
+    if (file.write(updated) != updated.size() || !commitSaveFile(file))
         failWrite(path);
 }
 

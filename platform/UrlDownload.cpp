@@ -2,8 +2,8 @@
 
 #include "CurlTransfer.h"
 #include "ErrorBox.h"
+#include "SaveFile.h"
 
-#include <QSaveFile>
 #include <algorithm>
 
 using Curl::check;
@@ -92,6 +92,6 @@ void UrlDownload::execute()
     check(curl_easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &size), "CURLINFO_SIZE_DOWNLOAD_T");
     if (report(quint64(size), quint64(size), Status::Finished))
         throw cancelled(m_url);
-    if (!file.commit())
+    if (!commitSaveFile(file))
         throw HarrowfinchError(QStringLiteral("Cannot write %1: %2").arg(m_fileName, file.errorString()));
 }
