@@ -1,4 +1,5 @@
 #include "ErrorBox.h"
+#include "FaultServer.h"
 #include "LocalHttpServer.h"
 #include "MessagePresenter.h"
 #include "SharedState.h"
@@ -10,12 +11,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <arpa/inet.h>
 #include <atomic>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <csignal>
+#include <sys/resource.h>
 
 namespace {
 
@@ -24,102 +22,6 @@ const char kBrowserAgent[] = "Mozilla/5.0 (Windows NT 6.1; WOW64) AppleWebKit/53
 const QString kNoInternet = QStringLiteral(
     "There was an error connecting to the internet. Please check your connection and try again.");
 const QString kAborted = QStringLiteral("The process has been aborted.");
-
-// A TCP server on 127.0.0.1 that runs a script per connection: for answers that cpp-httplib
-// cannot give (silence, a reset in the middle of a body). It records each request head.
-class ScriptedServer
-{
-public:
-    using Script = std::function<void(ScriptedServer& server, int fd, int index)>;
-
-    explicit ScriptedServer(Script script)
-        : m_script(std::move(script))
-    {
-        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), length) != 0
-            || ::listen(m_listener, 8) != 0
-            || ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            return;
-        m_port = ntohs(address.sin_port);
-        m_acceptor = std::thread([this] { acceptLoop(); });
-    }
-
-    ~ScriptedServer()
-    {
-        m_stop = true;
-        if (m_acceptor.joinable())
-            m_acceptor.join();
-        for (auto& t : m_connections)
-            t.join();
-        if (m_listener >= 0)
-            ::close(m_listener);
-    }
-
-    QString url(const QString& path) const
-    {
-        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path);
-    }
-    bool stopping() const { return m_stop; }
-    int connections() const { return m_count; }
-    std::vector<std::string> heads() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_heads;
-    }
-
-    // Reads up to the blank line that ends the request head and records it.
-    void readHead(int fd)
-    {
-        std::string head;
-        char c;
-        while (head.find("\r\n\r\n") == std::string::npos && ::read(fd, &c, 1) == 1)
-            head += c;
-        std::lock_guard lock(m_mutex);
-        m_heads.push_back(head);
-    }
-
-    static void send(int fd, const std::string& bytes)
-    {
-        for (std::size_t done = 0; done < bytes.size();) {
-            const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-            if (n <= 0)
-                return;
-            done += std::size_t(n);
-        }
-    }
-
-private:
-    void acceptLoop()
-    {
-        while (!m_stop) {
-            pollfd p {m_listener, POLLIN, 0};
-            if (::poll(&p, 1, 20) <= 0)
-                continue;
-            const int fd = ::accept(m_listener, nullptr, nullptr);
-            if (fd < 0)
-                continue;
-            const int index = m_count++;
-            m_connections.emplace_back([this, fd, index] {
-                m_script(*this, fd, index);
-                ::close(fd);
-            });
-        }
-    }
-
-    Script m_script;
-    int m_listener = -1;
-    int m_port = 0;
-    std::atomic<bool> m_stop {false};
-    std::atomic<int> m_count {0};
-    std::thread m_acceptor;
-    std::vector<std::thread> m_connections;
-    mutable std::mutex m_mutex;
-    std::vector<std::string> m_heads;
-};
 
 bool hasHeader(const std::string& head, const std::string& line)
 {
@@ -158,6 +60,7 @@ private slots:
     void modeTexts_data();
     void modeTexts();
     void downloadReportsProgressBeforeDataAndCanCancel();
+    void downloadThatCannotBeStoredFails();
     void downloadFailures_data();
     void downloadFailures();
     void abortCancelsFileDownloadBeforeRequest();
@@ -468,19 +371,16 @@ void TestFetch::brokenTransferIsFailedDownload_data()
 void TestFetch::brokenTransferIsFailedDownload()
 {
     QFETCH(bool, reset);
-    ScriptedServer server([reset](ScriptedServer& s, int fd, int) {
-        s.readHead(fd);
-        ScriptedServer::send(fd,
-                             "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 10000\r\n\r\n");
-        ScriptedServer::send(fd, std::string(3000, 'x'));
-        if (reset) {
-            const linger hard {1, 0};
-            ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
-        }
+    FaultServer server([reset](FaultServer::Connection& c) {
+        c.send("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 10000\r\n\r\n");
+        c.send(std::string(3000, 'x'));
+        if (reset)
+            c.reset();
     });
+    QVERIFY(server.start());
 
     QString text = QStringLiteral("stale");
-    MyGetContents(server.url("/page"), text);
+    MyGetContents(QString::fromStdString(server.url("/page")), text);
 
     QCOMPARE(text, QString());
     QCOMPARE(m_boxes.size(), 1);
@@ -495,20 +395,21 @@ void TestFetch::brokenTransferIsFailedDownload()
 void TestFetch::silentServerGivesUpAfterReadTimeout()
 {
     // The first connection is accepted and never answered; the fallback's is.
-    ScriptedServer server([](ScriptedServer& s, int fd, int index) {
-        s.readHead(fd);
-        if (index == 0) {
-            while (!s.stopping() && s.connections() < 2)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::atomic<bool> answeredOnce {false};
+    FaultServer server([&answeredOnce](FaultServer::Connection& c) {
+        if (!answeredOnce.exchange(true)) {
+            // Held open until the server stops: the fallback's connection is the second one.
+            c.pause(std::chrono::minutes(1));
             return;
         }
-        ScriptedServer::send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 8\r\nConnection: close\r\n\r\nfallback");
+        c.send("HTTP/1.1 200 OK\r\nContent-Length: 8\r\nConnection: close\r\n\r\nfallback");
     });
+    QVERIFY(server.start());
 
     QElapsedTimer clock;
     clock.start();
     QString text;
-    MyGetContents(server.url("/page"), text);
+    MyGetContents(QString::fromStdString(server.url("/page")), text);
     const qint64 elapsed = clock.elapsed();
 
     QCOMPARE(text, QStringLiteral("fallback"));
@@ -688,6 +589,37 @@ void TestFetch::downloadReportsProgressBeforeDataAndCanCancel()
                           [](UrlDownload*, quint32 progress, quint32, UrlDownload::Status, const QString&,
                              bool& cancel) { cancel = progress > 0; });
     QVERIFY_THROWS_EXCEPTION(HarrowfinchError, cancelled.execute());
+    QVERIFY(!QFile::exists(target));
+}
+
+void TestFetch::downloadThatCannotBeStoredFails()
+{
+    // Small enough to sit in the file's write buffer until the end, larger than the disk allows:
+    // only the final flush fails, and that must fail the download.
+    const std::string body(8 * 1024, 'd');
+    LocalHttpServer server;
+    server.server().Get("/body", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(body, "application/octet-stream");
+    });
+    QVERIFY(server.start());
+    const QString target = m_dir.filePath(QStringLiteral("full-disk.bin"));
+
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved {};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 1024;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool failed = false;
+    try {
+        UrlDownload(server.url("/body"), target, {}).execute();
+    } catch (const HarrowfinchError&) {
+        failed = true;
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    QVERIFY(failed);
     QVERIFY(!QFile::exists(target));
 }
 

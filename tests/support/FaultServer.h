@@ -19,6 +19,7 @@
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 class FaultServer
 {
@@ -28,6 +29,8 @@ public:
     public:
         // The request line's target ("/path?query"), empty when no request head arrived.
         const std::string& target() const { return m_target; }
+        // The whole request head, up to and including its blank line.
+        const std::string& head() const { return m_head; }
 
         // Sends all bytes; false once the peer is gone or the server stops.
         bool send(std::string_view bytes)
@@ -64,7 +67,7 @@ public:
         { }
         bool readRequestHead()
         {
-            std::string head;
+            std::string& head = m_head;
             char buffer[4096];
             while (head.find("\r\n\r\n") == std::string::npos && head.size() < 1 << 20) {
                 const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
@@ -82,6 +85,7 @@ public:
 
         FaultServer& m_server;
         int m_fd;
+        std::string m_head;
         std::string m_target;
         bool m_reset = false;
     };
@@ -136,6 +140,12 @@ public:
 
     int port() const { return m_port; }
     int connections() const { return m_connections; }
+    // The request heads received so far, in the order they arrived.
+    std::vector<std::string> heads() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_heads;
+    }
     std::string url(const std::string& path = "/") const
     {
         return "http://127.0.0.1:" + std::to_string(m_port) + path;
@@ -182,8 +192,13 @@ private:
     void serve(int fd)
     {
         Connection connection(*this, fd);
-        if (connection.readRequestHead())
+        if (connection.readRequestHead()) {
+            {
+                std::lock_guard lock(m_mutex);
+                m_heads.push_back(connection.head());
+            }
             m_handler(connection);
+        }
         if (!connection.m_reset)
             ::shutdown(fd, SHUT_WR);
         std::lock_guard lock(m_mutex);
@@ -198,7 +213,8 @@ private:
     std::thread m_acceptor;
     std::list<std::thread> m_workers;
     std::list<int> m_open;
-    std::mutex m_mutex;
+    std::vector<std::string> m_heads;
+    mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_stopping = false;
 };
