@@ -8,9 +8,11 @@ scripts/setup.sh
 export QTWEBENGINE_CHROMIUM_FLAGS="--no-sandbox --disable-gpu --disable-background-networking --disable-component-update"
 jobs=$(nproc)
 
+# The suites run offscreen and never see this shell's display (tests/CMakeLists.txt), so the
+# run is the same on a desktop, over ssh and in CI.
 echo "== plain build"
 scripts/build.sh build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build-test --output-on-failure -j "$jobs"
+ctest --test-dir build-test --output-on-failure -j "$jobs"
 
 echo "== sanitized build"
 scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON -DHARROWFINCH_SANITIZE=ON \
@@ -20,7 +22,7 @@ export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # Suites that cannot run under the sanitizers are listed, with the reason, in this file.
 exclude=$(grep -v '^#' tests/sanitizer-excluded.txt | awk '{print $1}' | paste -sd '|' || true)
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build-asan --output-on-failure -j "$jobs" \
+ctest --test-dir build-asan --output-on-failure -j "$jobs" \
     ${exclude:+-E "^($exclude)\$"}
 
 echo "== fuzz smoke run"
