@@ -1,9 +1,10 @@
 #pragma once
 
+#include "HarrowfinchError.h"
+
 #include <QString>
 
 #include <exception>
-#include <stdexcept>
 #include <utility>
 
 // The default handling of an error that escapes an event handler: a modal error box titled
@@ -36,18 +37,3 @@ auto guarded(Handler handler)
 }
 
 } // namespace ErrorBox
-
-// The error type of the program's own routines; the message is user-facing text.
-class HarrowfinchError : public std::runtime_error
-{
-public:
-    explicit HarrowfinchError(const QString& message)
-        : std::runtime_error(message.toStdString())
-        , m_message(message)
-    {
-    }
-    const QString& message() const noexcept { return m_message; }
-
-private:
-    QString m_message;
-};

@@ -1,7 +1,7 @@
 #include "HttpClient.h"
 
 #include "CharsetDecoding.h"
-#include "ErrorBox.h"
+#include "HarrowfinchError.h"
 
 using Curl::check;
 

@@ -1,6 +1,6 @@
 #include "IniFile.h"
 
-#include "ErrorBox.h"
+#include "HarrowfinchError.h"
 #include "SaveFile.h"
 
 #include <QFile>

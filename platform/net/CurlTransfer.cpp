@@ -1,6 +1,6 @@
 #include "CurlTransfer.h"
 
-#include "ErrorBox.h"
+#include "HarrowfinchError.h"
 
 #include <QCoreApplication>
 #include <QUrl>

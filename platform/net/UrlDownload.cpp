@@ -1,7 +1,7 @@
 #include "UrlDownload.h"
 
 #include "CurlTransfer.h"
-#include "ErrorBox.h"
+#include "HarrowfinchError.h"
 #include "SaveFile.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "HtmlStream.h"
 
-#include "ErrorBox.h"
+#include "HarrowfinchError.h"
 
 #include <algorithm>
 #include <cerrno>
