@@ -2,8 +2,6 @@
 
 install(TARGETS harrowfinch RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-# The maker's domain, reversed, names the developer in the AppStream data.
-string(REGEX REPLACE "\\.Harrowfinch$" "" HARROWFINCH_DEVELOPER_ID "${HARROWFINCH_APP_ID}")
 set(_harrowfinch_desktop ${CMAKE_CURRENT_BINARY_DIR}/${HARROWFINCH_APP_ID}.desktop)
 set(_harrowfinch_metainfo ${CMAKE_CURRENT_BINARY_DIR}/${HARROWFINCH_APP_ID}.metainfo.xml)
 configure_file(resources/desktop/harrowfinch.desktop.in ${_harrowfinch_desktop} @ONLY)
