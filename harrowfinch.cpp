@@ -28,6 +28,8 @@ int main(int argc, char* argv[])
     Application app(qtArgc, qtArgv);
     // Ties the windows to the desktop entry (its icon and name on Wayland).
     QGuiApplication::setDesktopFileName(QStringLiteral(HARROWFINCH_APP_ID));
+    // The dialogs' frames show the program's icon too.
+    QApplication::setWindowIcon(harrowfinchIcon());
 
     // The main window comes first: its creation handler fills the shared state the dialogs read.
     auto mainForm = std::make_unique<TMainForm>();
