@@ -17,7 +17,7 @@ endforeach()
 install(FILES resources/icons/harrowfinch.svg
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
     RENAME ${HARROWFINCH_APP_ID}.svg)
-install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/harrowfinch)
 
 # harrowfinch_1.0.1.5_amd64.deb: library dependencies from the binary (dpkg-shlibdeps), plus
 # what the program needs that is no library.
