@@ -3,7 +3,7 @@
 # image-list strips from the Tango icon theme (resources/images.txt says which icon goes to which
 # number), the logo, the product picture, the window and desktop icons and the dialogs' glyphs,
 # each also at twice its size (name@2x.png) for high-density screens. Run it after changing
-# images.txt.
+# images.txt. Needs imagemagick, librsvg2-bin (rsvg-convert) and tango-icon-theme.
 set -euo pipefail
 cd "$(dirname "$0")/../resources"
 tango=/usr/share/icons/Tango
