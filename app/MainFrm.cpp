@@ -6,10 +6,13 @@
 #include "header.h"
 #include "ui_MainFrm.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QScreen>
 #include <QUrl>
+#include <QWebEngineNewWindowRequest>
+#include <QWebEnginePage>
 #include <QWindow>
 
 namespace MainFrm {
@@ -24,15 +27,27 @@ constexpr int closeImage = 60;
 constexpr int makerImage = 50;
 constexpr int welcomeImage = 103;
 
-// Cuts a strip of equally sized pictures, left to right, into the list.
+// Cuts a strip of equally sized pictures, left to right, into the list, each with its picture
+// at twice the size from the strip's @2x twin.
 void fillFromStrip(ImageList& list, const QString& stripPath, int count)
 {
     const QPixmap strip(stripPath);
+    const QPixmap twice(QString(stripPath).replace(QLatin1String(".png"), QLatin1String("@2x.png")));
     const QSize size = list.imageSize();
     for (int i = 0; i < count; ++i)
-        list.append(strip.copy(QRect(QPoint(i * size.width(), 0), size)));
+        list.append(strip.copy(QRect(QPoint(i * size.width(), 0), size)),
+                    twice.copy(QRect(QPoint(i * size.width() * 2, 0), size * 2)));
 }
 } // namespace
+
+QIcon harrowfinchIcon()
+{
+    harrowfinchInitResources();
+    QIcon icon;
+    for (int size : {16, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/harrowfinch/icons/harrowfinch-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
 
 TMainForm::TMainForm(QWidget* parent)
     : QMainWindow(parent)
@@ -41,22 +56,33 @@ TMainForm::TMainForm(QWidget* parent)
     harrowfinchInitResources();
     m_ui->setupUi(this);
     setFont(Look::windowFont());
-    setWindowIcon(QIcon(QStringLiteral(":/harrowfinch/icon16.png")));
+    setWindowIcon(harrowfinchIcon());
     loadImages();
 
     m_ui->CloseBtn->setIcon(cxLargeImages.icon(closeImage));
     m_ui->CorvaneBtn->setIcon(cxLargeImages.icon(makerImage));
     m_ui->MainPageControl->setTabIcon(m_ui->MainPageControl->indexOf(m_ui->WelcomeTS),
                                       cxSmallImages.icon(welcomeImage));
-    const QPixmap logo(QStringLiteral(":/harrowfinch/logo.png"));
-    m_ui->TopLogo->setPixmap(
-        logo.scaled(m_ui->TopLogo->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    // Shrunk to fit from logo.png, or logo@2x.png on a high-density screen: never enlarged.
+    m_ui->TopLogo->setPixmap(QIcon(QStringLiteral(":/harrowfinch/logo.png"))
+                                 .pixmap(m_ui->TopLogo->size(), qApp->devicePixelRatio()));
     m_ui->TopLogo->raise();
 
     connect(m_ui->CloseBtn, &QToolButton::clicked, this,
             ErrorBox::guarded([this](bool) { CloseBtnClick(m_ui->CloseBtn); }));
     connect(m_ui->CorvaneBtn, &QToolButton::clicked, this,
             ErrorBox::guarded([this](bool) { CorvaneBtnClick(m_ui->CorvaneBtn); }));
+
+    // A link that asks for a new window opens in the user's browser when the user's click asked
+    // for it and it is a web address; a window a script opens on its own is dropped. The page
+    // adopts no window either way, so no second window of ours appears.
+    connect(m_ui->WelcomeBrowser->page(), &QWebEnginePage::newWindowRequested, this,
+            [](QWebEngineNewWindowRequest& request) {
+                const QUrl url = request.requestedUrl();
+                if (request.isUserInitiated()
+                    && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")))
+                    ShowWebpage(url.toString(QUrl::FullyEncoded));
+            });
 
     FormCreate(this);
 }
@@ -69,7 +95,7 @@ void TMainForm::FormCreate(QObject*)
     MainFrm::abort = 0;
     const QString exe = QCoreApplication::applicationFilePath();
     CurDir = folderOf(exe);
-    SoftIniFile = settingsFileFor(exe);
+    SoftIniFile = settingsFileOf(exe);
     SOFTVERSION = GetSoftwareVersion(exe, QStringLiteral("%d.%d.%d.%d"));
     setWindowTitle(QStringLiteral("Harrowfinch - v") + SOFTVERSION);
     assignAddresses(siteBase());

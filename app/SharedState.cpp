@@ -1,6 +1,8 @@
 #include "SharedState.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace MainFrm {
 
@@ -37,6 +39,37 @@ QString settingsFileFor(const QString& executablePath)
     if (name.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive))
         name.chop(4);
     return folderOf(executablePath) + name + QLatin1String(".ini");
+}
+
+QString settingsFileFor(const QString& executablePath, const QString& configFolder)
+{
+    const QString beside = settingsFileFor(executablePath);
+    QString folder = configFolder;
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
+    return folder + beside.mid(folderOf(beside).size());
+}
+
+QString installBinDir()
+{
+    return QStringLiteral(HARROWFINCH_INSTALL_BINDIR);
+}
+
+bool isInstalledCopy(const QString& executablePath, const QString& binDir)
+{
+    const auto resolved = [](const QString& folder) {
+        const QString canonical = QFileInfo(folder).canonicalFilePath();
+        return canonical.isEmpty() ? QDir::cleanPath(folder) : canonical;
+    };
+    const QString folder = folderOf(executablePath);
+    return !folder.isEmpty() && !binDir.isEmpty() && resolved(folder) == resolved(binDir);
+}
+
+QString settingsFileOf(const QString& executablePath)
+{
+    if (!isInstalledCopy(executablePath))
+        return settingsFileFor(executablePath);
+    return settingsFileFor(executablePath, QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
 }
 
 void assignAddresses(const QString& base)

@@ -32,6 +32,17 @@ QString folderOf(const QString& executablePath);
 // The settings file beside the executable: a Windows-style ".exe" ending is replaced by
 // ".ini", any other name gets ".ini" appended ("app.v2" gives "app.v2.ini").
 QString settingsFileFor(const QString& executablePath);
+// The settings file in configFolder instead, same name: an installed copy sits in a folder its
+// users cannot write to.
+QString settingsFileFor(const QString& executablePath, const QString& configFolder);
+// The folder the build installs the program into.
+QString installBinDir();
+// Whether the executable is the installed copy: it sits in installBinDir (symbolic links
+// resolved). A copy anywhere else (the build tree, an unpacked folder) runs from its own folder.
+bool isInstalledCopy(const QString& executablePath, const QString& binDir = installBinDir());
+// Where this copy keeps its settings: beside the executable, or for the installed copy in the
+// user's configuration folder (QStandardPaths::AppConfigLocation).
+QString settingsFileOf(const QString& executablePath);
 // Fills the address table from the site base, in the order of the table.
 void assignAddresses(const QString& base);
 

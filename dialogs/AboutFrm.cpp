@@ -6,6 +6,8 @@
 #include "header.h"
 #include "ui_AboutFrm.h"
 
+#include <QApplication>
+#include <QIcon>
 #include <QUrl>
 
 namespace AboutFrm {
@@ -22,7 +24,8 @@ TAboutForm::TAboutForm(QWidget* parent)
     InitDialogResources();
     m_ui->setupUi(this);
     setFixedSize(size());
-    m_ui->Image1->setPixmap(QPixmap(kPicture));
+    // picture.png, or picture@2x.png where a screen has the density for it.
+    m_ui->Image1->setPixmap(QIcon(kPicture).pixmap(QSize(400, 306), qApp->devicePixelRatio()));
     m_ui->Label1->setText(QStringLiteral("Software Title: ") + kProductTitle);
 
     // The addresses are filled by the main window, which is created first.

@@ -1,8 +1,9 @@
 #include "DialogSupport.h"
 
+#include "AboutFrm.h"
+#include "FBAppSettingsFrm.h"
 #include "Look.h"
 #include "Resources.h"
-
 
 QString TrimBlanks(const QString& text)
 {
@@ -20,4 +21,19 @@ void InitDialogResources()
     harrowfinchInitResources();
     // Registers the fonts the dialogs name.
     Look::windowFont();
+}
+
+void ShowRequestedDialogs(bool about, bool settings)
+{
+    const auto bringUp = [](QWidget* dialog) {
+        if (!dialog)
+            return;
+        dialog->show();
+        dialog->raise();
+        dialog->activateWindow();
+    };
+    if (about)
+        bringUp(AboutFrm::AboutForm);
+    if (settings)
+        bringUp(FBAppSettingsFrm::FBAppSettingsForm);
 }

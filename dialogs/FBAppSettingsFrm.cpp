@@ -4,6 +4,7 @@
 #include "ErrorBox.h"
 #include "IniFile.h"
 #include "MainFrm.h"
+#include "PrivateFolder.h"
 #include "header.h"
 #include "ui_FBAppSettingsFrm.h"
 
@@ -57,6 +58,9 @@ void TFBAppSettingsForm::SaveBtnClick(QObject*)
     const QString secret = TrimBlanks(m_ui->SecretKeyEdit->text());
     MainFrm::AppKey = key;
     MainFrm::AppSecret = secret;
+    // The installed copy's configuration folder may not exist yet. If it cannot be made, the
+    // write below reports the file it could not write.
+    makePrivateFolder(MainFrm::folderOf(MainFrm::SoftIniFile));
     // Both keys land in one replacement of the file: never a new ID beside the old secret.
     IniFile::writeValues(MainFrm::SoftIniFile, QStringLiteral("SETTINGS"),
                          {{QStringLiteral("AppKey"), key}, {QStringLiteral("AppSecret"), secret}});

@@ -11,6 +11,8 @@ PACKAGES=(
     clang libclang-rt-14-dev
     xvfb xauth x11-utils imagemagick openbox
     fonts-wine fonts-dejavu-core fontconfig tango-icon-theme
+    # the package stage: package tools, validators, the Wayland run, the package's own needs
+    dpkg-dev file desktop-file-utils appstream weston qt6-wayland xdg-utils
 )
 
 missing=()

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test twice: a plain build and one with
-# AddressSanitizer + UndefinedBehaviorSanitizer.
+# AddressSanitizer + UndefinedBehaviorSanitizer; between them the package stage.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -13,6 +13,10 @@ jobs=$(nproc)
 echo "== plain build"
 scripts/build.sh build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON
 ctest --test-dir build-test --output-on-failure -j "$jobs"
+
+echo "== package stage"
+# Builds, validates, installs, runs and removes the Debian package (scripts/package-test.sh).
+scripts/package-test.sh
 
 echo "== sanitized build"
 scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON -DHARROWFINCH_SANITIZE=ON \

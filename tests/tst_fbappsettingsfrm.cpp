@@ -5,6 +5,7 @@
 #include "support/WebTestMain.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
@@ -36,6 +37,7 @@ private slots:
     void showReloadsBoxes();
     void save_data();
     void save();
+    void saveCreatesMissingConfigFolder();
     void unwritableFolderShowsErrorAndStaysOpen();
     void clearThenCancelKeepsValues();
     void enterAndEscapeDoNothing();
@@ -201,6 +203,33 @@ void TestFBAppSettingsForm::save()
     QCOMPARE(readAll(MainFrm::SoftIniFile), file);
     QCOMPARE(log.shown.size(), 1);
     QCOMPARE(int(log.shown[0].icon), int(MessagePresenter::Icon::Information));
+    QCOMPARE(log.shown[0].text, QStringLiteral("The app settings have been successfully saved"));
+    QVERIFY(!m_form->isVisible());
+}
+
+// The installed copy's settings live in ~/.config/<program>/, which may not exist yet (nor
+// ~/.config itself): Save makes what is missing, for the owner only.
+void TestFBAppSettingsForm::saveCreatesMissingConfigFolder()
+{
+    const QString config = m_dir->filePath(QStringLiteral("config"));
+    MainFrm::SoftIniFile = config + QStringLiteral("/harrowfinch/harrowfinch.ini");
+    const QFile::Permissions parentBefore = QFileInfo(m_dir->path()).permissions();
+    MessageLog log;
+    m_form->show();
+    child<QLineEdit>("AppKeyEdit")->setText(QStringLiteral("abc"));
+    child<QLineEdit>("SecretKeyEdit")->setText(QStringLiteral("xyz"));
+    click("SaveBtn");
+
+    QCOMPARE(readAll(MainFrm::SoftIniFile), QByteArray("[SETTINGS]\r\nAppKey=abc\r\nAppSecret=xyz\r\n"));
+    const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    const QFile::Permissions anyone = ownerOnly | QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
+                                    | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    for (const QString& folder : {config, config + QStringLiteral("/harrowfinch")}) {
+        QVERIFY2(QFileInfo(folder).isDir(), qPrintable(folder));
+        QCOMPARE(QFileInfo(folder).permissions() & anyone, ownerOnly);
+    }
+    QCOMPARE(QFileInfo(m_dir->path()).permissions(), parentBefore);
+    QCOMPARE(log.shown.size(), 1);
     QCOMPARE(log.shown[0].text, QStringLiteral("The app settings have been successfully saved"));
     QVERIFY(!m_form->isVisible());
 }

@@ -1,8 +1,10 @@
 #include "ErrorBox.h"
 #include "IniFile.h"
+#include "PrivateFolder.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -68,6 +70,7 @@ private slots:
     void unchangedFileIsNotRewritten();
     void unwritableFolderRaises();
     void failedWriteLeavesFileAsItWas();
+    void privateFolderMadeWhereMissing();
 };
 
 void TestIniFile::edits_data()
@@ -250,6 +253,37 @@ void TestIniFile::failedWriteLeavesFileAsItWas()
     // Neither the new ID beside the old secret nor a torn file, and no temporary file left.
     QCOMPARE(readAll(path), old);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList {"app.ini"});
+}
+
+// The settings folder of an installed copy: every missing level is made for its owner only,
+// existing folders keep their permissions, and a file in the way fails.
+void TestIniFile::privateFolderMadeWhereMissing()
+{
+    QTemporaryDir dir;
+    const QString existing = dir.filePath(QStringLiteral("home"));
+    QVERIFY(QDir().mkdir(existing));
+    QVERIFY(QFile::setPermissions(existing, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                                | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+    const auto modeOf = [](const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+
+    const QString target = existing + QStringLiteral("/.config/harrowfinch");
+    QVERIFY(makePrivateFolder(target));
+    QCOMPARE(modeOf(existing), 0755);
+    QCOMPARE(modeOf(existing + QStringLiteral("/.config")), 0700);
+    QCOMPARE(modeOf(target), 0700);
+    // Already there: nothing changes.
+    QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                              | QFile::ExeGroup));
+    QVERIFY(makePrivateFolder(target + u'/'));
+    QCOMPARE(modeOf(target), 0750);
+
+    const QString blocked = dir.filePath(QStringLiteral("file"));
+    QVERIFY(writeFile(blocked, "x"));
+    QVERIFY(!makePrivateFolder(blocked + QStringLiteral("/below")));
+    QVERIFY(!makePrivateFolder(blocked));
 }
 
 QTEST_GUILESS_MAIN(TestIniFile)

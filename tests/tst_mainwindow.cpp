@@ -5,6 +5,7 @@
 #include "WebTestMain.h"
 
 #include <QDesktopServices>
+#include <QScopeGuard>
 #include <QLabel>
 #include <QScreen>
 #include <QSignalSpy>
@@ -67,6 +68,7 @@ private slots:
     void windowOpensWithServerDown();
     void closeButtonEndsEventLoop();
     void makerButtonOpensHomePage();
+    void newWindowLinksOpenInBrowser();
 
 private:
     LocalHttpServer* m_server = nullptr;
@@ -298,6 +300,82 @@ void TestMainWindow::makerButtonOpensHomePage()
     QCOMPARE(recorder.urls.size(), 1);
     QCOMPARE(recorder.urls.first().toString(), MainFrm::CorvaneURL);
     QVERIFY(form.isVisible());
+}
+
+// Links that ask for a new window go to the desktop when a click asked for them and they are
+// web addresses; a window the page opens on its own, and other schemes, open nothing; no window
+// of ours appears; a plain link still navigates inside the page.
+void TestMainWindow::newWindowLinksOpenInBrowser()
+{
+    const std::string linksPath = "/apps/harrowfinch/links.php";
+    m_server->server().Get(linksPath, [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"(<html><body style="margin:0;font:16px sans-serif">
+<p><a id="blank" href="http://www.corvane.example/news?a=1&amp;b=two words" target="_blank">blank</a></p>
+<p><a id="scripted" href="#" onclick="window.open('https://www.corvane.example/s'); return false;">scripted</a></p>
+<p><a id="ftp" href="ftp://www.corvane.example/file" target="_blank">ftp</a></p>
+<p><a id="js" href="#" onclick="window.open('file:///etc/hostname'); return false;">file</a></p>
+<p><a id="plain" href="/apps/harrowfinch/second.php">plain</a></p>
+<script>window.open('http://www.corvane.example/popup');</script>
+</body></html>)",
+                        "text/html; charset=utf-8");
+    });
+    m_server->server().Get("/apps/harrowfinch/second.php", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<html><body><p id=\"second\">Second page</p></body></html>", "text/html; charset=utf-8");
+    });
+
+    UrlRecorder recorder;
+    const QStringList schemes {"http", "https", "ftp", "file", "mailto"};
+    for (const QString& scheme : schemes)
+        QDesktopServices::setUrlHandler(scheme, &recorder, "open");
+    const auto unset = qScopeGuard([&] {
+        for (const QString& scheme : schemes)
+            QDesktopServices::unsetUrlHandler(scheme);
+    });
+
+    TMainForm form;
+    MainFrm::WelcomeURL = m_server->url(QString::fromStdString(linksPath));
+    QWebEngineView* browser = browserOf(form);
+    QSignalSpy loaded(browser, &QWebEngineView::loadFinished);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(loaded.wait(30000));
+    QVERIFY(loaded.first().first().toBool());
+
+    const auto click = [&](const char* id) {
+        const QVariantList box = WebTest::evaluate(browser, QStringLiteral("(function(){const r=document.getElementById('%1')"
+                                                                           ".getBoundingClientRect();return [r.x+r.width/2,r.y+r.height/2];})()")
+                                                                .arg(QLatin1String(id)))
+                                     .toList();
+        QCOMPARE(box.size(), 2);
+        const QPoint at(qRound(box[0].toDouble()), qRound(box[1].toDouble()));
+        QWidget* target = browser->focusProxy() ? browser->focusProxy() : browser;
+        QTest::mouseMove(target, at);
+        QTest::mouseClick(target, Qt::LeftButton, {}, at);
+    };
+    click("blank");
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.urls.size(), 1, 10000);
+    click("scripted");
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.urls.size(), 2, 10000);
+    click("ftp");
+    click("js");
+    // Give the page time to ask for the windows it will never get.
+    QTest::qWait(1500);
+    QCOMPARE(recorder.urls.size(), 2);
+    QCOMPARE(recorder.urls[0], QUrl(QStringLiteral("http://www.corvane.example/news?a=1&b=two%20words")));
+    QCOMPARE(recorder.urls[1], QUrl(QStringLiteral("https://www.corvane.example/s")));
+
+    QWidgetList visible;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            visible.append(w);
+    QCOMPARE(visible, QWidgetList {&form});
+    QCOMPARE(browser->url().toString(), MainFrm::WelcomeURL);
+
+    loaded.clear();
+    click("plain");
+    QVERIFY(loaded.wait(30000));
+    QCOMPARE(browser->url().path(), QStringLiteral("/apps/harrowfinch/second.php"));
+    QCOMPARE(recorder.urls.size(), 2);
 }
 
 HARROWFINCH_WEB_TEST_MAIN(TestMainWindow)

@@ -4,7 +4,10 @@
 
 #include <QDesktopServices>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -15,6 +18,9 @@ class TestStartup : public QObject
 private slots:
     void settingsPath_data();
     void settingsPath();
+    void installedCopy_data();
+    void installedCopy();
+    void settingsLocation();
     void sharedStateAfterCreation();
     void oneVisibleWindowAndNoSettingsFile();
     void showWebpageHandsUrlToDesktop();
@@ -38,6 +44,54 @@ void TestStartup::settingsPath()
     QFETCH(QString, ini);
     QCOMPARE(MainFrm::folderOf(exe), folder);
     QCOMPARE(MainFrm::settingsFileFor(exe), ini);
+}
+
+void TestStartup::installedCopy_data()
+{
+    QTest::addColumn<QString>("exe");
+    QTest::addColumn<QString>("binDir");
+    QTest::addColumn<bool>("installed");
+    QTest::newRow("in the install folder") << "/usr/bin/harrowfinch" << "/usr/bin" << true;
+    QTest::newRow("install folder with slash") << "/usr/local/bin/harrowfinch" << "/usr/local/bin/" << true;
+    QTest::newRow("build tree") << "/home/u/src/hf/build/harrowfinch" << "/usr/local/bin" << false;
+    QTest::newRow("unpacked folder") << "/home/u/Harrowfinch/harrowfinch" << "/usr/bin" << false;
+    QTest::newRow("folder below the install folder") << "/usr/bin/hf/harrowfinch" << "/usr/bin" << false;
+    QTest::newRow("no install folder") << "/usr/bin/harrowfinch" << "" << false;
+}
+
+void TestStartup::installedCopy()
+{
+    QFETCH(QString, exe);
+    QFETCH(QString, binDir);
+    QFETCH(bool, installed);
+    QCOMPARE(MainFrm::isInstalledCopy(exe, binDir), installed);
+}
+
+// A copy run from its own folder keeps its settings beside it; the installed copy (also when
+// reached through a symbolic link to its folder) in the user's configuration folder.
+void TestStartup::settingsLocation()
+{
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    QCOMPARE(config, home.filePath(QStringLiteral("config/tst_startup")));
+
+    const QString exe = QCoreApplication::applicationFilePath();
+    QCOMPARE(MainFrm::settingsFileOf(exe), exe + QStringLiteral(".ini"));
+    const QString installed = MainFrm::installBinDir() + QStringLiteral("/harrowfinch");
+    QCOMPARE(MainFrm::settingsFileOf(installed), config + QStringLiteral("/harrowfinch.ini"));
+    QCOMPARE(MainFrm::settingsFileFor(QStringLiteral("/usr/bin/app.exe"), QStringLiteral("/home/u/.config/app/")),
+             QStringLiteral("/home/u/.config/app/app.ini"));
+
+    const QString link = home.filePath(QStringLiteral("bin-link"));
+    QVERIFY(QFile::link(MainFrm::installBinDir(), link) || !QFileInfo(MainFrm::installBinDir()).exists());
+    if (QFileInfo(link).exists())
+        QVERIFY(MainFrm::isInstalledCopy(link + QStringLiteral("/harrowfinch")));
+
+    // Deciding the place creates nothing.
+    QVERIFY(!QFileInfo::exists(home.filePath(QStringLiteral("config"))));
+    qunsetenv("XDG_CONFIG_HOME");
 }
 
 void TestStartup::sharedStateAfterCreation()

@@ -17,12 +17,12 @@ public:
     QSize imageSize() const { return m_size; }
     int count() const { return int(m_images.size()); }
 
-    // The image is scaled to the list's size if it differs.
-    void append(const QPixmap& image)
+    // The image is scaled to the list's size if it differs. The optional second picture, twice
+    // the size, is what the icon draws on high-density screens.
+    void append(const QPixmap& image, const QPixmap& twice = {})
     {
-        m_images.append(image.size() == m_size || image.isNull()
-                            ? image
-                            : image.scaled(m_size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        m_images.append(fitted(image, m_size));
+        m_twice.append(fitted(twice, m_size * 2));
     }
 
     // A null pixmap or icon for an index outside the list.
@@ -30,10 +30,26 @@ public:
     QIcon icon(int index) const
     {
         const QPixmap p = pixmap(index);
-        return p.isNull() ? QIcon() : QIcon(p);
+        if (p.isNull())
+            return QIcon();
+        QIcon icon(p);
+        if (const QPixmap& twice = m_twice[index]; !twice.isNull()) {
+            QPixmap sharp = twice;
+            sharp.setDevicePixelRatio(2);
+            icon.addPixmap(sharp);
+        }
+        return icon;
     }
 
 private:
+    static QPixmap fitted(const QPixmap& image, QSize size)
+    {
+        return image.size() == size || image.isNull()
+                   ? image
+                   : image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+
     QSize m_size;
     QVector<QPixmap> m_images;
+    QVector<QPixmap> m_twice;
 };

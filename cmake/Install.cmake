@@ -1,0 +1,40 @@
+# What "cmake --install" puts in place, and the Debian package CPack makes of it.
+
+install(TARGETS harrowfinch RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+set(_harrowfinch_desktop ${CMAKE_CURRENT_BINARY_DIR}/${HARROWFINCH_APP_ID}.desktop)
+set(_harrowfinch_metainfo ${CMAKE_CURRENT_BINARY_DIR}/${HARROWFINCH_APP_ID}.metainfo.xml)
+configure_file(resources/desktop/harrowfinch.desktop.in ${_harrowfinch_desktop} @ONLY)
+configure_file(resources/desktop/harrowfinch.metainfo.xml.in ${_harrowfinch_metainfo} @ONLY)
+install(FILES ${_harrowfinch_desktop} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${_harrowfinch_metainfo} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+foreach(size 16 32 48 64 128 256)
+    install(FILES resources/icons/harrowfinch-${size}.png
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+        RENAME ${HARROWFINCH_APP_ID}.png)
+endforeach()
+install(FILES resources/icons/harrowfinch.svg
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+    RENAME ${HARROWFINCH_APP_ID}.svg)
+install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/harrowfinch)
+
+# harrowfinch_1.0.1.5_amd64.deb: library dependencies from the binary (dpkg-shlibdeps), plus
+# what the program needs that is no library.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME harrowfinch)
+set(CPACK_PACKAGE_VERSION ${HARROWFINCH_FILE_VERSION})
+set(CPACK_PACKAGE_VENDOR Corvane)
+set(CPACK_PACKAGE_CONTACT "Corvane <harrowfinch@${_harrowfinch_host}>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Corvane's notices and the settings of a Facebook application")
+set(CPACK_PACKAGE_DESCRIPTION "Harrowfinch shows the notice page of Corvane's web site, tells when a newer
+release is out, and keeps the ID and secret of a Facebook application.")
+set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION net)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${HARROWFINCH_SITE_BASE})
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The Tahoma-metric font the windows load, and the desktop's way of opening addresses.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-wine, xdg-utils")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
+include(CPack)

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The program's options. They are read before the application object exists, so --help,
+// --version and mistakes are answered without any connection to the window system.
+struct CommandLine
+{
+    enum class Outcome
+    {
+        Run,
+        Help,
+        Version,
+        Error,
+    };
+
+    Outcome outcome = Outcome::Run;
+    bool about = false;
+    bool settings = false;
+    // What Help and Version print on standard output, or Error on standard error.
+    QString text;
+
+    // arguments[0] is the program as started; version is printed by --version.
+    static CommandLine parse(const QStringList& arguments, const QString& version);
+    static QStringList arguments(int argc, char** argv);
+
+    // Prints the text where it belongs and gives the exit status: 0, or 2 for a mistake.
+    int answer() const;
+};

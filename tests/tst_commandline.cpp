@@ -1,0 +1,168 @@
+#include "AboutFrm.h"
+#include "CommandLine.h"
+#include "DialogSupport.h"
+#include "FBAppSettingsFrm.h"
+#include "MainFrm.h"
+#include "support/DialogTestSupport.h"
+#include "support/WebTestMain.h"
+
+#include <QLabel>
+#include <QProcess>
+#include <QTest>
+
+class TestCommandLine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void parse_data();
+    void parse();
+    void answeredWithoutDisplay_data();
+    void answeredWithoutDisplay();
+    void requestedDialogsShowOverMainWindow_data();
+    void requestedDialogsShowOverMainWindow();
+};
+
+void TestCommandLine::parse_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<bool>("about");
+    QTest::addColumn<bool>("settings");
+    QTest::addColumn<QString>("text"); // a part of the printed text
+    using O = CommandLine::Outcome;
+    QTest::newRow("nothing") << QStringList {"/usr/bin/harrowfinch"} << int(O::Run) << false << false << "";
+    QTest::newRow("about") << QStringList {"harrowfinch", "--about"} << int(O::Run) << true << false << "";
+    QTest::newRow("settings") << QStringList {"harrowfinch", "--settings"} << int(O::Run) << false << true << "";
+    QTest::newRow("both") << QStringList {"harrowfinch", "--settings", "--about"} << int(O::Run) << true << true
+                          << "";
+    QTest::newRow("version") << QStringList {"harrowfinch", "--version"} << int(O::Version) << false << false
+                             << "Harrowfinch 1.0.1.5\n";
+    QTest::newRow("version wins over a dialog")
+        << QStringList {"harrowfinch", "--about", "-v"} << int(O::Version) << false << false << "Harrowfinch 1.0.1.5\n";
+    QTest::newRow("help names the program as started")
+        << QStringList {"/opt/hf/harrowfinch", "--help"} << int(O::Help) << false << false
+        << "Usage: harrowfinch [options]";
+    QTest::newRow("unknown option") << QStringList {"harrowfinch", "--frobnicate"} << int(O::Error) << false << false
+                                    << "harrowfinch: Unknown option 'frobnicate'.";
+    QTest::newRow("toolkit option is unknown")
+        << QStringList {"harrowfinch", "-reverse"} << int(O::Error) << false << false << "Unknown option 'reverse'.";
+    QTest::newRow("toolkit option with value")
+        << QStringList {"harrowfinch", "-style", "windows"} << int(O::Error) << false << false
+        << "Unknown option 'style'.";
+    QTest::newRow("argument") << QStringList {"harrowfinch", "http://example.org/"} << int(O::Error) << false << false
+                              << "Unexpected argument 'http://example.org/'.";
+    QTest::newRow("mistake beside help") << QStringList {"harrowfinch", "--help", "--nope"} << int(O::Error) << false
+                                         << false << "Unknown option 'nope'.";
+}
+
+void TestCommandLine::parse()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, outcome);
+    QFETCH(bool, about);
+    QFETCH(bool, settings);
+    QFETCH(QString, text);
+    const CommandLine options = CommandLine::parse(arguments, QStringLiteral("1.0.1.5"));
+    QCOMPARE(int(options.outcome), outcome);
+    QCOMPARE(options.about, about);
+    QCOMPARE(options.settings, settings);
+    if (text.isEmpty())
+        QVERIFY(options.text.isEmpty());
+    else
+        QVERIFY2(options.text.contains(text), qPrintable(options.text));
+    if (options.outcome == CommandLine::Outcome::Error)
+        QVERIFY(options.text.contains(QLatin1String("Try 'harrowfinch --help'")));
+}
+
+// The built program, started with no display at all and a platform that would abort without
+// one: these answers come before any connection to the window system.
+void TestCommandLine::answeredWithoutDisplay_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+    QTest::newRow("version") << QStringList {"--version"} << 0 << "Harrowfinch 1.0.1.5\n" << "";
+    QTest::newRow("help") << QStringList {"--help"} << 0 << "--settings" << "";
+    QTest::newRow("unknown") << QStringList {"--bogus"} << 2 << ""
+                             << "harrowfinch: Unknown option 'bogus'.\nTry 'harrowfinch --help' for more information.\n";
+    QTest::newRow("reverse") << QStringList {"-reverse"} << 2 << "" << "Unknown option 'reverse'.";
+}
+
+void TestCommandLine::answeredWithoutDisplay()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY"})
+        env.remove(QLatin1String(name));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(HARROWFINCH_EXECUTABLE), arguments);
+    QVERIFY(program.waitForFinished(20000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), exitCode);
+    const QString stdOut = QString::fromUtf8(program.readAllStandardOutput());
+    const QString stdErr = QString::fromUtf8(program.readAllStandardError());
+    if (out.isEmpty())
+        QVERIFY2(stdOut.isEmpty(), qPrintable(stdOut));
+    else
+        QVERIFY2(stdOut.contains(out), qPrintable(stdOut));
+    if (err.isEmpty())
+        QVERIFY2(stdErr.isEmpty(), qPrintable(stdErr));
+    else
+        QVERIFY2(stdErr.contains(err), qPrintable(stdErr));
+}
+
+void TestCommandLine::requestedDialogsShowOverMainWindow_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("about") << QStringList {"harrowfinch", "--about"};
+    QTest::newRow("settings") << QStringList {"harrowfinch", "--settings"};
+    QTest::newRow("both") << QStringList {"harrowfinch", "--about", "--settings"};
+    QTest::newRow("none") << QStringList {"harrowfinch"};
+}
+
+// The entry routine's steps: main window, the dialogs hidden, then what the options ask for.
+void TestCommandLine::requestedDialogsShowOverMainWindow()
+{
+    QFETCH(QStringList, arguments);
+    const CommandLine options = CommandLine::parse(arguments, QStringLiteral("1.0.1.5"));
+    auto main = makeMainForm();
+    MainFrm::WelcomeURL = QStringLiteral("about:blank");
+    auto about = std::make_unique<TAboutForm>();
+    AboutFrm::AboutForm = about.get();
+    auto settings = std::make_unique<TFBAppSettingsForm>();
+    FBAppSettingsFrm::FBAppSettingsForm = settings.get();
+    main->setGeometry(QRect(100, 80, 800, 600));
+    main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+
+    ShowRequestedDialogs(options.about, options.settings);
+    QCOMPARE(about->isVisible(), options.about);
+    QCOMPARE(settings->isVisible(), options.settings);
+    QVERIFY(main->isVisible());
+    for (QWidget* dialog : {static_cast<QWidget*>(about.get()), static_cast<QWidget*>(settings.get())}) {
+        if (!dialog->isVisible())
+            continue;
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        // Over the main window, centred on it.
+        QVERIFY(main->frameGeometry().contains(dialog->frameGeometry().center()));
+        QVERIFY(qAbs(dialog->frameGeometry().center().x() - main->frameGeometry().center().x()) <= 1);
+    }
+    if (options.about)
+        QCOMPARE(about->findChild<QLabel*>(QStringLiteral("VersionLabel"))->text(),
+                 QStringLiteral("Version: ") + MainFrm::SOFTVERSION);
+    AboutFrm::AboutForm = nullptr;
+    FBAppSettingsFrm::FBAppSettingsForm = nullptr;
+    settings.reset();
+    about.reset();
+    MainFrm::MainForm = nullptr;
+}
+
+HARROWFINCH_WEB_TEST_MAIN(TestCommandLine)
+#include "tst_commandline.moc"
