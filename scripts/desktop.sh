@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# desktop.sh CMD [ARGS...]: runs CMD on a desktop of its own: a fresh Xvfb display (1280 x 1024,
+# 24 bits) with openbox as the window manager, so windows get real frames. The display number
+# is the first free one (Xvfb picks it), access needs a cookie of our own, and both servers go
+# when CMD ends. Works the same whether or not the calling shell has a display. Exits with
+# CMD's status.
+set -euo pipefail
+if (($# == 0)); then
+    echo "usage: $0 CMD [ARGS...]" >&2
+    exit 2
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/harrowfinch-desktop.XXXXXX")
+xvfb_pid=
+wm_pid=
+cleanup() {
+    [[ -n $wm_pid ]] && kill "$wm_pid" 2>/dev/null && wait "$wm_pid" 2>/dev/null
+    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# The server loads every cookie of the file whatever display it is filed under; the client
+# looks one up under its own display, which is added once Xvfb has said which it is.
+cookie=$(mcookie)
+export XAUTHORITY=$work/Xauthority
+xauth -q -f "$XAUTHORITY" add :0 . "$cookie" 2>/dev/null
+
+mkfifo "$work/displayfd"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -auth "$XAUTHORITY" \
+    3>"$work/displayfd" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+display=
+read -r -t 20 display <"$work/displayfd" || true
+if [[ -z $display ]]; then
+    echo "desktop.sh: Xvfb did not start" >&2
+    cat "$work/xvfb.log" >&2
+    exit 1
+fi
+xauth -q -f "$XAUTHORITY" add ":$display" . "$cookie"
+export DISPLAY=:$display
+unset WAYLAND_DISPLAY
+
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+wm_pid=$!
+# The window manager is up once it has named its check window on the root (EWMH).
+for _ in $(seq 200); do
+    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+        break
+    fi
+    kill -0 "$wm_pid" 2>/dev/null || { echo "desktop.sh: openbox ended" >&2; cat "$work/openbox.log" >&2; exit 1; }
+    sleep 0.05
+done
+if ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+    echo "desktop.sh: openbox did not come up" >&2
+    exit 1
+fi
+
+rc=0
+"$@" || rc=$?
+exit "$rc"
