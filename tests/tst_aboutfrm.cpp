@@ -48,6 +48,10 @@ void TestAboutForm::window()
     const QImage image = m_form->grab().toImage();
     for (const QPoint p : {QPoint(3, 270), QPoint(415, 270), QPoint(200, 3), QPoint(200, 543)})
         QCOMPARE(image.pixelColor(p), QColor(124, 48, 6));
+    // The white panel's 5-pixel border is a margin in its own white, beside and below the picture.
+    for (const QPoint p : {QPoint(8, 400), QPoint(12, 400), QPoint(409, 400), QPoint(405, 400), QPoint(200, 533),
+                           QPoint(200, 537)})
+        QCOMPARE(image.pixelColor(p), QColor(Qt::white));
 }
 
 void TestAboutForm::layout_data()
