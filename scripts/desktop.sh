@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# desktop.sh CMD [ARGS...]: runs CMD on a desktop of its own: a fresh Xvfb display (1280 x 1024,
-# 24 bits) with openbox as the window manager, so windows get real frames. The display number
-# is the first free one (Xvfb picks it), access needs a cookie of our own, and both servers go
-# when CMD ends. Works the same whether or not the calling shell has a display. Exits with
+# desktop.sh CMD [ARGS...]: runs CMD on a desktop of its own: a fresh Xvfb display (screen
+# DESKTOP_SCREEN, default 1280x1024x24) with openbox as the window manager, so windows get real
+# frames. The display number is the first free one (Xvfb picks it), access needs a cookie of our
+# own, and both servers go when CMD ends. Works the same whether or not the calling shell has a display. Exits with
 # CMD's status.
 set -euo pipefail
 if (($# == 0)); then
@@ -28,7 +28,7 @@ export XAUTHORITY=$work/Xauthority
 xauth -q -f "$XAUTHORITY" add :0 . "$cookie" 2>/dev/null
 
 mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -auth "$XAUTHORITY" \
+Xvfb -displayfd 3 -screen 0 "${DESKTOP_SCREEN:-1280x1024x24}" -nolisten tcp -auth "$XAUTHORITY" \
     3>"$work/displayfd" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 display=
