@@ -3,31 +3,45 @@
 #include "VersionFrm.h"
 #include "Widgets.h"
 #include "support/DialogTestSupport.h"
+#include "support/Ink.h"
 #include "support/WebTestMain.h"
 
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTest>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <QTimer>
 
 namespace {
 
-// What a rich-text label shows, as plain text and as the weight of one of its words.
-QString shownText(const QLabel* label)
+// The picture of a label like this one (size, font, border) showing the text as it stands, each
+// line break a new line.
+QImage plainPicture(const QLabel* like, const QString& text)
 {
-    QTextDocument doc;
-    doc.setHtml(label->text());
-    return doc.toPlainText();
+    QLabel reference;
+    reference.setFont(like->font());
+    reference.setStyleSheet(like->styleSheet());
+    reference.setWordWrap(like->wordWrap());
+    reference.setAlignment(like->alignment());
+    reference.setTextFormat(Qt::RichText);
+    reference.setText(text.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>")));
+    reference.resize(like->size());
+    return Ink::of(&reference);
 }
 
-bool shownBold(const QLabel* label, const QString& word)
+// What the message label draws: the shown text, line for line, with the bold word (if any)
+// visibly heavier than the same text drawn plainly.
+void checkDrawnMessage(THTMLabel* label, const QString& shown, const QString& boldWord)
 {
-    QTextDocument doc;
-    doc.setHtml(label->text());
-    const QTextCursor found = doc.find(word);
-    return !found.isNull() && found.charFormat().fontWeight() >= QFont::Bold;
+    const QImage drawn = Ink::of(label);
+    QCOMPARE(Ink::bands(drawn).size(), shown.count(u'\n') + 1);
+    const QImage plain = plainPicture(label, shown);
+    if (boldWord.isEmpty()) {
+        QVERIFY(drawn == plain);
+        return;
+    }
+    const int word = Ink::darkPixels(plainPicture(label, boldWord));
+    const int gained = Ink::darkPixels(drawn) - Ink::darkPixels(plain);
+    QVERIFY2(gained >= word / 5, qPrintable(QStringLiteral("%1 more dark pixels, the word has %2").arg(gained).arg(word)));
 }
 
 // Records the dialog's state at the moment it becomes visible.
@@ -207,13 +221,11 @@ void TestVersionForm::message()
     m_form->VersionMessage(msg, display);
     QCOMPARE(m_form->outerGeometry().height(), height);
     QCOMPARE(m_form->frameGeometry().height(), height);
-    const auto* label = child<THTMLabel>("MessageLabel");
+    auto* label = child<THTMLabel>("MessageLabel");
     QCOMPARE(label->isVisible(), height == 520);
     QCOMPARE(child<QWidget>("MessagePanel")->isVisible(), height == 520);
     if (height == 520)
-        QCOMPARE(shownText(label), shown);
-    if (msg.contains(QLatin1String("<b>")))
-        QVERIFY(shownBold(label, QStringLiteral("new")) && !shownBold(label, QStringLiteral("release")));
+        checkDrawnMessage(label, shown, msg.contains(QLatin1String("<b>")) ? QStringLiteral("new") : QString());
 }
 
 void TestVersionForm::reply_data()
@@ -252,12 +264,10 @@ void TestVersionForm::reply()
                  .hasMatch(),
              qPrintable(target));
     QCOMPARE(m_form->outerGeometry().height(), height);
-    const auto* label = child<THTMLabel>("MessageLabel");
+    auto* label = child<THTMLabel>("MessageLabel");
     QCOMPARE(label->isVisible(), height == 520);
     if (height == 520)
-        QCOMPARE(shownText(label), shown);
-    if (body.contains("<b>"))
-        QVERIFY(shownBold(label, QStringLiteral("new")) && !shownBold(label, QStringLiteral("release")));
+        checkDrawnMessage(label, shown, body.contains("<b>") ? QStringLiteral("new") : QString());
     QVERIFY(m_log->shown.isEmpty());
 }
 
