@@ -6,10 +6,17 @@
 #include "support/Ink.h"
 #include "support/WebTestMain.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <vector>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -61,6 +68,56 @@ public:
     }
 };
 
+// While it lives, the window manager seems not to take frame requests: the request is left out
+// of the list it publishes on the root window (X11 only).
+class WithoutFrameRequests
+{
+public:
+    WithoutFrameRequests()
+        : m_c(qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection())
+        , m_root(xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root)
+        , m_supported(atom("_NET_SUPPORTED"))
+    {
+        const xcb_atom_t request = atom("_NET_REQUEST_FRAME_EXTENTS");
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            m_c, xcb_get_property(m_c, 0, m_root, m_supported, XCB_ATOM_ATOM, 0, 4096), nullptr);
+        if (reply) {
+            const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+            m_saved.assign(atoms, atoms + xcb_get_property_value_length(reply) / sizeof(xcb_atom_t));
+            std::free(reply);
+        }
+        std::vector<xcb_atom_t> rest;
+        std::copy_if(m_saved.begin(), m_saved.end(), std::back_inserter(rest), [&](xcb_atom_t a) { return a != request; });
+        removed = rest.size() < m_saved.size();
+        write(rest);
+    }
+    ~WithoutFrameRequests() { write(m_saved); }
+
+    bool removed = false;
+
+private:
+    xcb_atom_t atom(const char* name)
+    {
+        xcb_intern_atom_reply_t* reply
+            = xcb_intern_atom_reply(m_c, xcb_intern_atom(m_c, 0, std::uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return a;
+    }
+    void write(const std::vector<xcb_atom_t>& atoms)
+    {
+        xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, m_root, m_supported, XCB_ATOM_ATOM, 32,
+                            std::uint32_t(atoms.size()), atoms.data());
+        // A round trip: the change is made before anything else is asked.
+        std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
+    }
+
+    xcb_connection_t* m_c;
+    xcb_window_t m_root;
+    xcb_atom_t m_supported;
+    std::vector<xcb_atom_t> m_saved;
+};
+
 } // namespace
 
 class TestVersionForm : public QObject, private DialogFixture<TVersionForm>
@@ -81,6 +138,7 @@ private slots:
     void unreachableServerGivesNoMessage();
     void showingSetsEverythingBeforeVisible();
     void centredAtFirstAndSecondShowing();
+    void mendedWhenFrameCannotBeAsked();
     void downloadLinkOpensPageAndEndsEventLoop();
     void messageLinkWithOtherSchemeIsNotOpened();
     void closeHidesEscapeDoesNot();
@@ -312,6 +370,25 @@ void TestVersionForm::centredAtFirstAndSecondShowing()
     const QRect second = m_form->frameGeometry();
     QCOMPARE(second.top(), main.top() + main.height() / 2 - 335 / 2);
     QCOMPARE(second.left(), first.left());
+}
+
+void TestVersionForm::mendedWhenFrameCannotBeAsked()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs an X11 window manager");
+    const WithoutFrameRequests without;
+    QVERIFY(without.removed);
+    // The first showing goes by the main window's frame, which is not a tool window's; once
+    // mapped, the notice is mended to its outer height and to the centring for its real frame.
+    const QRect main = m_main->frameGeometry();
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    QTRY_COMPARE(m_form->frameGeometry().height(), 335);
+    const QRect first = m_form->frameGeometry();
+    const int frameHeight = first.height() - m_form->height();
+    QVERIFY(frameHeight != main.height() - m_main->height());
+    QTRY_COMPARE(m_form->frameGeometry().top(), main.top() + main.height() / 2 - (504 + frameHeight) / 2);
+    QCOMPARE(m_form->frameGeometry().left(), main.left() + main.width() / 2 - first.width() / 2);
 }
 
 void TestVersionForm::downloadLinkOpensPageAndEndsEventLoop()
