@@ -15,7 +15,8 @@ class QWidget;
 // places itself or sets its outer size while hidden would work with no frame. On X11 the window
 // manager can be asked beforehand (EWMH: the _NET_REQUEST_FRAME_EXTENTS client message, answered
 // with _NET_FRAME_EXTENTS on the window), provided it lists the request in _NET_SUPPORTED. On
-// every other platform (Wayland, offscreen) nothing is asked and nothing is known beforehand.
+// every other platform (Wayland, offscreen) nothing is asked; FrameTracker below then works with
+// the frame it saw last and mends the window once it is mapped.
 namespace WindowFrame {
 
 // The frame the window manager will give this top-level window when it maps it, waiting at
@@ -34,10 +35,11 @@ void moveOuter(QWidget* window, const QPoint& topLeft, const QMargins& frame);
 
 } // namespace WindowFrame
 
-// Keeps one top-level window's frame known at every showing: prepare(), called before the
-// window is mapped (in setVisible or a non-spontaneous show event), asks the window manager and otherwise keeps the last frame seen while the
-// window was visible. Once the window is mapped, if its real frame differs from the one
-// prepare() assumed, `corrected` runs once with the assumed frame so the window can mend its
+// Keeps one top-level window's frame known at every showing. prepare(), called before the
+// window is mapped (in setVisible or a non-spontaneous show event), asks the window manager;
+// failing that it keeps the last frame seen while the window was visible, or before the first
+// showing a model window's frame, or none. Once the window is mapped, if its real frame differs
+// from the one assumed, `corrected` runs once with the assumed frame so the window can mend its
 // outer size and place.
 class FrameTracker : public QObject
 {
