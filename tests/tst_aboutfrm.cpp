@@ -21,6 +21,7 @@ private slots:
     void versionLineAndPositionAtEachShowing();
     void pictureAndButtonsOpenAddresses();
     void creditsLinkTheSites();
+    void productNameDrawnBold();
     void tabOrderAndKeys();
 };
 
@@ -155,6 +156,27 @@ void TestAboutForm::creditsLinkTheSites()
     // One link over two lines.
     QCOMPARE(clickEachLink(child<THTMLabel>("HTMLabel2")), 2);
     QCOMPARE(recorder.urls, (QList<QUrl>(2, QUrl(QStringLiteral("http://tango.freedesktop.org/")))));
+}
+
+void TestAboutForm::productNameDrawnBold()
+{
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    auto* credits = child<THTMLabel>("HTMLabel1");
+    const auto plain = [credits](const QString& text) {
+        QLabel reference;
+        reference.setFont(credits->font());
+        reference.setText(text);
+        reference.adjustSize();
+        return Ink::darkPixels(Ink::of(&reference));
+    };
+    // The first line as drawn, against the same line drawn regular.
+    const QImage drawn = Ink::of(credits);
+    const QImage first = drawn.copy(0, 0, drawn.width(), QFontMetrics(credits->font()).lineSpacing());
+    QCOMPARE(Ink::bands(first).size(), 1);
+    const int gained = Ink::darkPixels(first) - plain(QStringLiteral("Harrowfinch is made by Corvane."));
+    const int name = plain(QStringLiteral("Harrowfinch"));
+    QVERIFY2(gained >= name / 5, qPrintable(QStringLiteral("%1 more, the name has %2").arg(gained).arg(name)));
 }
 
 void TestAboutForm::tabOrderAndKeys()

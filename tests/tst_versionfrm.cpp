@@ -142,6 +142,7 @@ private slots:
     void downloadLinkOpensPageAndEndsEventLoop();
     void messageLinkWithOtherSchemeIsNotOpened();
     void closeHidesEscapeDoesNot();
+    void downloadLinkDrawnBoldAndUnderlined();
 
 private:
     std::unique_ptr<MessageLog> m_log;
@@ -420,6 +421,37 @@ void TestVersionForm::messageLinkWithOtherSchemeIsNotOpened()
                            QStringLiteral("show"));
     QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(20, 8));
     QCOMPARE(recorder.urls, QList<QUrl> {QUrl(QStringLiteral("http://example.org/new"))});
+}
+
+void TestVersionForm::downloadLinkDrawnBoldAndUnderlined()
+{
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    auto* link = child<TClickLabel>("VersionsLabel");
+    const auto drawnLike = [link](bool bold, bool underline) {
+        TClickLabel reference;
+        QFont font = link->font();
+        font.setBold(bold);
+        font.setUnderline(underline);
+        reference.setFont(font);
+        reference.setStyleSheet(link->styleSheet());
+        reference.setText(link->text());
+        reference.resize(link->size());
+        return Ink::of(&reference);
+    };
+    const QImage drawn = Ink::of(link);
+    QVERIFY(drawn == drawnLike(true, true));
+    // Heavier than the same link drawn regular, by a fifth of its letters at least.
+    const int gained = Ink::darkPixels(drawn) - Ink::darkPixels(drawnLike(false, true));
+    const int letters = Ink::darkPixels(drawnLike(false, false));
+    QVERIFY2(gained >= letters / 5, qPrintable(QStringLiteral("%1 more, letters %2").arg(gained).arg(letters)));
+    // The underline adds ink only below the lowest ink of the letters.
+    const QImage letterInk = drawnLike(true, false);
+    const int lowestLetterRow = Ink::bands(letterInk).last().second;
+    for (int y = 0; y <= lowestLetterRow; ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            QVERIFY2(Ink::dark(drawn.pixel(x, y)) == Ink::dark(letterInk.pixel(x, y)), qPrintable(QStringLiteral("row %1").arg(y)));
+    QVERIFY(Ink::darkPixels(drawn) > Ink::darkPixels(letterInk));
 }
 
 void TestVersionForm::closeHidesEscapeDoesNot()
