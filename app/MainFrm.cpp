@@ -4,6 +4,7 @@
 #include "Look.h"
 #include "Resources.h"
 #include "header.h"
+#include "WindowFrame.h"
 #include "ui_MainFrm.h"
 
 #include <QApplication>
@@ -52,7 +53,10 @@ QIcon harrowfinchIcon()
 TMainForm::TMainForm(QWidget* parent)
     : QMainWindow(parent)
     , m_ui(std::make_unique<Ui::TMainForm>())
+    , m_frame(new FrameTracker(this))
 {
+    // Centred for a frame that turned out otherwise: centred again for the real one.
+    m_frame->corrected = [this](const QMargins&) { centreInWorkArea(); };
     harrowfinchInitResources();
     m_ui->setupUi(this);
     setFont(Look::windowFont());
@@ -133,19 +137,27 @@ void TMainForm::placeLogo()
     logo->move(m_ui->centralwidget->width() - logoRightGap - logo->width(), logo->y());
 }
 
+void TMainForm::centreInWorkArea()
+{
+    if (const QScreen* screen = this->screen()) {
+        const QMargins frame = m_frame->frame();
+        const QSize outer = size().grownBy(frame);
+        const QRect area = screen->availableGeometry();
+        WindowFrame::moveOuter(this,
+                               {area.x() + (area.width() - outer.width()) / 2,
+                                area.y() + (area.height() - outer.height()) / 2},
+                               frame);
+    }
+}
+
 void TMainForm::showEvent(QShowEvent* event)
 {
     if (!event->spontaneous() && !m_centred) {
         m_centred = true;
-        // Centred in the screen's available area at the first showing only.
-        if (const QScreen* screen = this->screen()) {
-            // The frame is known once the native window exists, which it does by now.
-            const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-            const QSize outer = size().grownBy(frame);
-            const QRect area = screen->availableGeometry();
-            move(area.x() + (area.width() - outer.width()) / 2,
-                 area.y() + (area.height() - outer.height()) / 2);
-        }
+        // Centred in the screen's available area at the first showing only, before the window is
+        // mapped, so the frame is asked of the window manager.
+        m_frame->prepare();
+        centreInWorkArea();
     }
     QMainWindow::showEvent(event);
     if (!event->spontaneous())

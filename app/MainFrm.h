@@ -6,6 +6,8 @@
 #include <QMainWindow>
 #include <memory>
 
+class FrameTracker;
+
 namespace Ui {
 class TMainForm;
 }
@@ -39,8 +41,10 @@ protected:
 private:
     void loadImages();
     void placeLogo();
+    void centreInWorkArea();
 
     std::unique_ptr<Ui::TMainForm> m_ui;
+    FrameTracker* m_frame;
     bool m_centred = false;
 };
 

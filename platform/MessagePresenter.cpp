@@ -1,5 +1,7 @@
 #include "MessagePresenter.h"
 
+#include "WindowFrame.h"
+
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
@@ -13,22 +15,43 @@ MessagePresenter::Hook& testHook()
     return hook;
 }
 
-// QMessageBox settles its size only when shown, so it is centred then.
+// QMessageBox settles its size only when shown, so it is centred then, before it is mapped and
+// with the frame the window manager will give it.
 class CentredMessageBox : public QMessageBox
 {
 public:
-    using QMessageBox::QMessageBox;
+    CentredMessageBox(Icon icon, const QString& title, const QString& text, StandardButtons buttons)
+        : QMessageBox(icon, title, text, buttons)
+        , m_frame(new FrameTracker(this))
+    {
+        m_frame->corrected = [this](const QMargins&) { centre(); };
+    }
 
 protected:
     void showEvent(QShowEvent* event) override
     {
         QMessageBox::showEvent(event);
-        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-            const QRect area = screen->availableGeometry();
-            const QRect frame = frameGeometry();
-            move(area.x() + (area.width() - frame.width()) / 2, area.y() + (area.height() - frame.height()) / 2);
+        if (!event->spontaneous()) {
+            m_frame->prepare();
+            centre();
         }
     }
+
+private:
+    void centre()
+    {
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect area = screen->availableGeometry();
+            const QMargins frame = m_frame->frame();
+            const QSize outer = size().grownBy(frame);
+            WindowFrame::moveOuter(this,
+                                   {area.x() + (area.width() - outer.width()) / 2,
+                                    area.y() + (area.height() - outer.height()) / 2},
+                                   frame);
+        }
+    }
+
+    FrameTracker* m_frame;
 };
 
 QMessageBox::Icon toQt(MessagePresenter::Icon icon)

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# screenshot.sh [OUT.png]: builds the program if needed, starts it under Xvfb, waits for its
+# screenshot.sh [OUT.png]: builds the program if needed, starts it under Xvfb with openbox, waits for its
 # main window and writes a PNG of the whole screen (default docs/main-window.png).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,7 +12,8 @@ if [[ $(id -u) -eq 0 ]]; then
 fi
 export QT_QPA_PLATFORM=xcb
 
-xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+# On a desktop of its own (Xvfb with openbox, which draws the frame and caption).
+DESKTOP_SCREEN=1024x768x24 scripts/desktop.sh bash -c '
     build/harrowfinch & pid=$!
     trap "kill $pid 2>/dev/null; wait $pid 2>/dev/null || true" EXIT
     for _ in $(seq 100); do

@@ -9,7 +9,8 @@ export QTWEBENGINE_CHROMIUM_FLAGS="--no-sandbox --disable-gpu --disable-backgrou
 jobs=$(nproc)
 
 # The suites run offscreen and never see this shell's display (tests/CMakeLists.txt), so the
-# run is the same on a desktop, over ssh and in CI.
+# run is the same on a desktop, over ssh and in CI. The suites that check windows run once more
+# (label "desktop"), each on an Xvfb display of its own with openbox (scripts/desktop.sh).
 echo "== plain build"
 scripts/build.sh build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON
 ctest --test-dir build-test --output-on-failure -j "$jobs"

@@ -2,6 +2,7 @@
 #include "HtmlLabel.h"
 #include "Widgets.h"
 #include "support/DialogTestSupport.h"
+#include "support/Ink.h"
 #include "support/WebTestMain.h"
 
 #include <QLabel>
@@ -20,6 +21,7 @@ private slots:
     void versionLineAndPositionAtEachShowing();
     void pictureAndButtonsOpenAddresses();
     void creditsLinkTheSites();
+    void productNameDrawnBold();
     void tabOrderAndKeys();
 };
 
@@ -48,6 +50,10 @@ void TestAboutForm::window()
     const QImage image = m_form->grab().toImage();
     for (const QPoint p : {QPoint(3, 270), QPoint(415, 270), QPoint(200, 3), QPoint(200, 543)})
         QCOMPARE(image.pixelColor(p), QColor(124, 48, 6));
+    // The white panel's 5-pixel border is a margin in its own white, beside and below the picture.
+    for (const QPoint p : {QPoint(8, 400), QPoint(12, 400), QPoint(409, 400), QPoint(405, 400), QPoint(200, 533),
+                           QPoint(200, 537)})
+        QCOMPARE(image.pixelColor(p), QColor(Qt::white));
 }
 
 void TestAboutForm::layout_data()
@@ -116,11 +122,61 @@ void TestAboutForm::pictureAndButtonsOpenAddresses()
 
 void TestAboutForm::creditsLinkTheSites()
 {
-    const QString makers = child<THTMLabel>("HTMLabel1")->text();
-    QVERIFY2(makers.contains(QStringLiteral("href=\"%1\"").arg(MainFrm::CorvaneURL)), qPrintable(makers));
-    QVERIFY(makers.contains(QStringLiteral("href=\"%1\"").arg(MainFrm::HelpURL)));
-    const QString icons = child<THTMLabel>("HTMLabel2")->text();
-    QVERIFY2(icons.contains(QStringLiteral("href=\"http://tango.freedesktop.org/\"")), qPrintable(icons));
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    // Clicks the first pixel in the link colour of every line that shows one.
+    const auto clickEachLink = [](QLabel* label) {
+        const QImage image = Ink::of(label);
+        const QColor link = label->palette().color(QPalette::Link);
+        const auto isLink = [&](QRgb p) {
+            return qAbs(qRed(p) - link.red()) + qAbs(qGreen(p) - link.green()) + qAbs(qBlue(p) - link.blue()) < 60;
+        };
+        // Each line of text is a band of the font's line spacing; its middle rows hold letters.
+        const int spacing = QFontMetrics(label->font()).lineSpacing();
+        int lines = 0;
+        for (int top = 0; top + spacing <= image.height(); top += spacing) {
+            bool clicked = false;
+            for (int y = top + 2; y < top + spacing - 3 && !clicked; ++y) {
+                for (int x = 0; x < image.width() && !clicked; ++x) {
+                    if (!isLink(image.pixel(x, y)))
+                        continue;
+                    QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(x + 1, y));
+                    clicked = true;
+                    ++lines;
+                }
+            }
+        }
+        return lines;
+    };
+    ScopedUrlRecorder recorder;
+    QCOMPARE(clickEachLink(child<THTMLabel>("HTMLabel1")), 3);
+    QCOMPARE(recorder.urls,
+             (QList<QUrl> {QUrl(MainFrm::CorvaneURL), QUrl(MainFrm::HelpURL), QUrl(MainFrm::DownloadURL)}));
+    recorder.urls.clear();
+    // One link over two lines.
+    QCOMPARE(clickEachLink(child<THTMLabel>("HTMLabel2")), 2);
+    QCOMPARE(recorder.urls, (QList<QUrl>(2, QUrl(QStringLiteral("http://tango.freedesktop.org/")))));
+}
+
+void TestAboutForm::productNameDrawnBold()
+{
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    auto* credits = child<THTMLabel>("HTMLabel1");
+    const auto plain = [credits](const QString& text) {
+        QLabel reference;
+        reference.setFont(credits->font());
+        reference.setText(text);
+        reference.adjustSize();
+        return Ink::darkPixels(Ink::of(&reference));
+    };
+    // The first line as drawn, against the same line drawn regular.
+    const QImage drawn = Ink::of(credits);
+    const QImage first = drawn.copy(0, 0, drawn.width(), QFontMetrics(credits->font()).lineSpacing());
+    QCOMPARE(Ink::bands(first).size(), 1);
+    const int gained = Ink::darkPixels(first) - plain(QStringLiteral("Harrowfinch is made by Corvane."));
+    const int name = plain(QStringLiteral("Harrowfinch"));
+    QVERIFY2(gained >= name / 5, qPrintable(QStringLiteral("%1 more, the name has %2").arg(gained).arg(name)));
 }
 
 void TestAboutForm::tabOrderAndKeys()

@@ -1,8 +1,10 @@
 #include "Application.h"
 #include "Form.h"
 #include "HtmlLabel.h"
+#include "Look.h"
 #include "Widgets.h"
 #include "support/DialogTestSupport.h"
+#include "support/Ink.h"
 
 #include <QDesktopServices>
 #include <QTest>
@@ -26,6 +28,9 @@ private slots:
     void w7PanelPaintsGradientBorderAndRoundCorners();
     void advPanelPaintsBorderWidth();
     void buttonIsNeverDefault();
+    void boldLooksBold_data();
+    void boldLooksBold();
+    void underlineClearsDescenders();
 };
 
 void TestDialogWidgets::opensLink_data()
@@ -220,6 +225,85 @@ void TestDialogWidgets::buttonIsNeverDefault()
     QTest::keyClick(&dialog, Qt::Key_Escape);
     QCOMPARE(clicks, 2);
     QVERIFY(dialog.isVisible());
+}
+
+void TestDialogWidgets::boldLooksBold_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("pixels");
+    // The windows' face, and the one the version notice's link names.
+    QTest::newRow("window font, 11 px") << QString() << 11;
+    QTest::newRow("window font, 27 px") << QString() << 27;
+    QTest::newRow("MS Sans Serif, 11 px") << "MS Sans Serif" << 11;
+    QTest::newRow("MS Sans Serif, 27 px") << "MS Sans Serif" << 27;
+}
+
+void TestDialogWidgets::boldLooksBold()
+{
+    QFETCH(QString, family);
+    QFETCH(int, pixels);
+    QFont font = Look::windowFont();
+    if (!family.isEmpty())
+        font.setFamily(family);
+    font.setPixelSize(pixels);
+    const QString text = QStringLiteral("Harrowfinch is made by Corvane");
+    QLabel regular(text);
+    regular.setFont(font);
+    regular.adjustSize();
+    font.setBold(true);
+    QLabel bold(text);
+    bold.setFont(font);
+    bold.adjustSize();
+    // Mark-up, as the HTML labels show it.
+    THTMLabel marked;
+    marked.setWordWrap(false);
+    marked.setFont(regular.font());
+    marked.setHTMLText({QStringLiteral("<b>%1</b>").arg(text)});
+    marked.adjustSize();
+
+    const int plain = Ink::darkPixels(Ink::of(&regular));
+    QVERIFY(plain > 0);
+    for (QLabel* label : {static_cast<QLabel*>(&bold), static_cast<QLabel*>(&marked)}) {
+        const int heavy = Ink::darkPixels(Ink::of(label));
+        QVERIFY2(heavy >= plain * 6 / 5, qPrintable(QStringLiteral("bold %1, regular %2").arg(heavy).arg(plain)));
+    }
+}
+
+void TestDialogWidgets::underlineClearsDescenders()
+{
+    // The version notice's link: bold, underlined, MS Sans Serif 8 pt.
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPixelSize(11);
+    font.setBold(true);
+    TClickLabel plain;
+    plain.setText(QStringLiteral("go to the  Download Page"));
+    plain.setFont(font);
+    // As high as the notice's link.
+    plain.resize(plain.sizeHint().width(), 16);
+    font.setUnderline(true);
+    TClickLabel underlined;
+    underlined.setText(plain.text());
+    underlined.setFont(font);
+    underlined.resize(plain.size());
+    const QImage a = Ink::of(&plain);
+    const QImage b = Ink::of(&underlined);
+    QCOMPARE(a.size(), b.size());
+    const auto glyphs = Ink::bands(a);
+    QVERIFY(!glyphs.isEmpty());
+    int firstUnderlineRow = -1;
+    for (int y = 0; y < b.height() && firstUnderlineRow < 0; ++y) {
+        int added = 0;
+        for (int x = 0; x < b.width(); ++x)
+            added += Ink::dark(b.pixel(x, y)) && !Ink::dark(a.pixel(x, y));
+        if (added > b.width() / 3)
+            firstUnderlineRow = y;
+    }
+    QVERIFY(firstUnderlineRow >= 0);
+    // Below the lowest ink of g, p and y.
+    QVERIFY2(firstUnderlineRow > glyphs.last().second,
+             qPrintable(QStringLiteral("underline at row %1, descenders end at %2")
+                            .arg(firstUnderlineRow)
+                            .arg(glyphs.last().second)));
 }
 
 int main(int argc, char** argv)

@@ -3,8 +3,12 @@
 #include "MessagePresenter.h"
 #include "header.h"
 
+#include <QGuiApplication>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -35,6 +39,7 @@ private slots:
     void handlerErrorIsShownAndProgramGoesOn();
     void escapedEventErrorIsCaughtByApplication();
     void infoMessage();
+    void realBoxIsCentredInWorkArea();
 
 private:
     QList<MessagePresenter::Message> m_shown;
@@ -127,6 +132,39 @@ void TestErrorBox::infoMessage()
     QCOMPARE(int(m_shown[0].icon), int(MessagePresenter::Icon::Information));
     QCOMPARE(m_shown[0].title, QStringLiteral("Information"));
     QCOMPARE(m_shown[0].text, QStringLiteral("The app settings have been successfully saved"));
+}
+
+void TestErrorBox::realBoxIsCentredInWorkArea()
+{
+    MessagePresenter::setTestHook({});
+    QRect outer;
+    QTimer poll;
+    int tries = 0;
+    // Once the box is on screen and framed, note where it is and press OK.
+    connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box && ++tries > 200)
+            QApplication::exit(1);
+        if (!box || !box->windowHandle() || !box->windowHandle()->isExposed())
+            return;
+        QTest::qWait(100);
+        outer = box->frameGeometry();
+        box->button(QMessageBox::Ok)->click();
+    });
+    poll.start(20);
+    MessagePresenter::show(MessagePresenter::Icon::Warning, QStringLiteral("Warning"),
+                           QStringLiteral("Connection refused"));
+    poll.stop();
+    QVERIFY(outer.isValid());
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY2(qAbs(outer.center().x() - area.center().x()) <= 1 && qAbs(outer.center().y() - area.center().y()) <= 1,
+             qPrintable(QStringLiteral("box %1,%2 %3x%4 in %5x%6")
+                            .arg(outer.x())
+                            .arg(outer.y())
+                            .arg(outer.width())
+                            .arg(outer.height())
+                            .arg(area.width())
+                            .arg(area.height())));
 }
 
 int main(int argc, char** argv)

@@ -3,31 +3,52 @@
 #include "VersionFrm.h"
 #include "Widgets.h"
 #include "support/DialogTestSupport.h"
+#include "support/Ink.h"
 #include "support/WebTestMain.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTest>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <QTimer>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <vector>
+#include <xcb/xcb.h>
 
 namespace {
 
-// What a rich-text label shows, as plain text and as the weight of one of its words.
-QString shownText(const QLabel* label)
+// The picture of a label like this one (size, font, border) showing the text as it stands, each
+// line break a new line.
+QImage plainPicture(const QLabel* like, const QString& text)
 {
-    QTextDocument doc;
-    doc.setHtml(label->text());
-    return doc.toPlainText();
+    QLabel reference;
+    reference.setFont(like->font());
+    reference.setStyleSheet(like->styleSheet());
+    reference.setWordWrap(like->wordWrap());
+    reference.setAlignment(like->alignment());
+    reference.setTextFormat(Qt::RichText);
+    reference.setText(text.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>")));
+    reference.resize(like->size());
+    return Ink::of(&reference);
 }
 
-bool shownBold(const QLabel* label, const QString& word)
+// What the message label draws: the shown text, line for line, with the bold word (if any)
+// visibly heavier than the same text drawn plainly.
+void checkDrawnMessage(THTMLabel* label, const QString& shown, const QString& boldWord)
 {
-    QTextDocument doc;
-    doc.setHtml(label->text());
-    const QTextCursor found = doc.find(word);
-    return !found.isNull() && found.charFormat().fontWeight() >= QFont::Bold;
+    const QImage drawn = Ink::of(label);
+    QCOMPARE(Ink::bands(drawn).size(), shown.count(u'\n') + 1);
+    const QImage plain = plainPicture(label, shown);
+    if (boldWord.isEmpty()) {
+        QVERIFY(drawn == plain);
+        return;
+    }
+    const int word = Ink::darkPixels(plainPicture(label, boldWord));
+    const int gained = Ink::darkPixels(drawn) - Ink::darkPixels(plain);
+    QVERIFY2(gained >= word / 5, qPrintable(QStringLiteral("%1 more dark pixels, the word has %2").arg(gained).arg(word)));
 }
 
 // Records the dialog's state at the moment it becomes visible.
@@ -45,6 +66,56 @@ public:
         }
         return false;
     }
+};
+
+// While it lives, the window manager seems not to take frame requests: the request is left out
+// of the list it publishes on the root window (X11 only).
+class WithoutFrameRequests
+{
+public:
+    WithoutFrameRequests()
+        : m_c(qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection())
+        , m_root(xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root)
+        , m_supported(atom("_NET_SUPPORTED"))
+    {
+        const xcb_atom_t request = atom("_NET_REQUEST_FRAME_EXTENTS");
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            m_c, xcb_get_property(m_c, 0, m_root, m_supported, XCB_ATOM_ATOM, 0, 4096), nullptr);
+        if (reply) {
+            const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+            m_saved.assign(atoms, atoms + xcb_get_property_value_length(reply) / sizeof(xcb_atom_t));
+            std::free(reply);
+        }
+        std::vector<xcb_atom_t> rest;
+        std::copy_if(m_saved.begin(), m_saved.end(), std::back_inserter(rest), [&](xcb_atom_t a) { return a != request; });
+        removed = rest.size() < m_saved.size();
+        write(rest);
+    }
+    ~WithoutFrameRequests() { write(m_saved); }
+
+    bool removed = false;
+
+private:
+    xcb_atom_t atom(const char* name)
+    {
+        xcb_intern_atom_reply_t* reply
+            = xcb_intern_atom_reply(m_c, xcb_intern_atom(m_c, 0, std::uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return a;
+    }
+    void write(const std::vector<xcb_atom_t>& atoms)
+    {
+        xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, m_root, m_supported, XCB_ATOM_ATOM, 32,
+                            std::uint32_t(atoms.size()), atoms.data());
+        // A round trip: the change is made before anything else is asked.
+        std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
+    }
+
+    xcb_connection_t* m_c;
+    xcb_window_t m_root;
+    xcb_atom_t m_supported;
+    std::vector<xcb_atom_t> m_saved;
 };
 
 } // namespace
@@ -67,9 +138,11 @@ private slots:
     void unreachableServerGivesNoMessage();
     void showingSetsEverythingBeforeVisible();
     void centredAtFirstAndSecondShowing();
+    void mendedWhenFrameCannotBeAsked();
     void downloadLinkOpensPageAndEndsEventLoop();
     void messageLinkWithOtherSchemeIsNotOpened();
     void closeHidesEscapeDoesNot();
+    void downloadLinkDrawnBoldAndUnderlined();
 
 private:
     std::unique_ptr<MessageLog> m_log;
@@ -207,13 +280,11 @@ void TestVersionForm::message()
     m_form->VersionMessage(msg, display);
     QCOMPARE(m_form->outerGeometry().height(), height);
     QCOMPARE(m_form->frameGeometry().height(), height);
-    const auto* label = child<THTMLabel>("MessageLabel");
+    auto* label = child<THTMLabel>("MessageLabel");
     QCOMPARE(label->isVisible(), height == 520);
     QCOMPARE(child<QWidget>("MessagePanel")->isVisible(), height == 520);
     if (height == 520)
-        QCOMPARE(shownText(label), shown);
-    if (msg.contains(QLatin1String("<b>")))
-        QVERIFY(shownBold(label, QStringLiteral("new")) && !shownBold(label, QStringLiteral("release")));
+        checkDrawnMessage(label, shown, msg.contains(QLatin1String("<b>")) ? QStringLiteral("new") : QString());
 }
 
 void TestVersionForm::reply_data()
@@ -252,12 +323,10 @@ void TestVersionForm::reply()
                  .hasMatch(),
              qPrintable(target));
     QCOMPARE(m_form->outerGeometry().height(), height);
-    const auto* label = child<THTMLabel>("MessageLabel");
+    auto* label = child<THTMLabel>("MessageLabel");
     QCOMPARE(label->isVisible(), height == 520);
     if (height == 520)
-        QCOMPARE(shownText(label), shown);
-    if (body.contains("<b>"))
-        QVERIFY(shownBold(label, QStringLiteral("new")) && !shownBold(label, QStringLiteral("release")));
+        checkDrawnMessage(label, shown, body.contains("<b>") ? QStringLiteral("new") : QString());
     QVERIFY(m_log->shown.isEmpty());
 }
 
@@ -304,6 +373,25 @@ void TestVersionForm::centredAtFirstAndSecondShowing()
     QCOMPARE(second.left(), first.left());
 }
 
+void TestVersionForm::mendedWhenFrameCannotBeAsked()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs an X11 window manager");
+    const WithoutFrameRequests without;
+    QVERIFY(without.removed);
+    // The first showing goes by the main window's frame, which is not a tool window's; once
+    // mapped, the notice is mended to its outer height and to the centring for its real frame.
+    const QRect main = m_main->frameGeometry();
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    QTRY_COMPARE(m_form->frameGeometry().height(), 335);
+    const QRect first = m_form->frameGeometry();
+    const int frameHeight = first.height() - m_form->height();
+    QVERIFY(frameHeight != main.height() - m_main->height());
+    QTRY_COMPARE(m_form->frameGeometry().top(), main.top() + main.height() / 2 - (504 + frameHeight) / 2);
+    QCOMPARE(m_form->frameGeometry().left(), main.left() + main.width() / 2 - first.width() / 2);
+}
+
 void TestVersionForm::downloadLinkOpensPageAndEndsEventLoop()
 {
     MainFrm::SOFTVERSION = QStringLiteral("1.0.1.5");
@@ -333,6 +421,37 @@ void TestVersionForm::messageLinkWithOtherSchemeIsNotOpened()
                            QStringLiteral("show"));
     QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(20, 8));
     QCOMPARE(recorder.urls, QList<QUrl> {QUrl(QStringLiteral("http://example.org/new"))});
+}
+
+void TestVersionForm::downloadLinkDrawnBoldAndUnderlined()
+{
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    auto* link = child<TClickLabel>("VersionsLabel");
+    const auto drawnLike = [link](bool bold, bool underline) {
+        TClickLabel reference;
+        QFont font = link->font();
+        font.setBold(bold);
+        font.setUnderline(underline);
+        reference.setFont(font);
+        reference.setStyleSheet(link->styleSheet());
+        reference.setText(link->text());
+        reference.resize(link->size());
+        return Ink::of(&reference);
+    };
+    const QImage drawn = Ink::of(link);
+    QVERIFY(drawn == drawnLike(true, true));
+    // Heavier than the same link drawn regular, by a fifth of its letters at least.
+    const int gained = Ink::darkPixels(drawn) - Ink::darkPixels(drawnLike(false, true));
+    const int letters = Ink::darkPixels(drawnLike(false, false));
+    QVERIFY2(gained >= letters / 5, qPrintable(QStringLiteral("%1 more, letters %2").arg(gained).arg(letters)));
+    // The underline adds ink only below the lowest ink of the letters.
+    const QImage letterInk = drawnLike(true, false);
+    const int lowestLetterRow = Ink::bands(letterInk).last().second;
+    for (int y = 0; y <= lowestLetterRow; ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            QVERIFY2(Ink::dark(drawn.pixel(x, y)) == Ink::dark(letterInk.pixel(x, y)), qPrintable(QStringLiteral("row %1").arg(y)));
+    QVERIFY(Ink::darkPixels(drawn) > Ink::darkPixels(letterInk));
 }
 
 void TestVersionForm::closeHidesEscapeDoesNot()

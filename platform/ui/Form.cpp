@@ -1,5 +1,7 @@
 #include "Form.h"
 
+#include "WindowFrame.h"
+
 #include <QKeyEvent>
 #include <QWidget>
 
@@ -21,7 +23,10 @@ QPoint platformCentredOn(const QRect& owner, const QSize& own, const QRect& desk
 
 TForm::TForm(QWidget* parent, Qt::WindowFlags flags)
     : QDialog(parent, flags)
-{ }
+    , m_frame(new FrameTracker(this))
+{
+    m_frame->corrected = [this](const QMargins& assumed) { mendFrame(assumed); };
+}
 
 void TForm::setVisible(bool visible)
 {
@@ -30,12 +35,13 @@ void TForm::setVisible(bool visible)
         if (m_inFormShow)
             return;
         m_inFormShow = true;
+        m_frame->prepare();
+        m_outerHeight.reset();
+        m_placedAt.reset();
         FormShow(this);
         m_inFormShow = false;
     }
     QDialog::setVisible(visible);
-    if (visible)
-        m_shownOnce = true;
 }
 
 void TForm::FormShow(QObject*) { }
@@ -47,28 +53,28 @@ void TForm::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-namespace {
-
-QMargins frameOf(const QWidget* window)
+void TForm::setFrameModel(const QWidget* window)
 {
-    const QRect outer = window->frameGeometry();
-    const QRect inner = window->geometry();
-    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-            outer.bottom() - inner.bottom()};
+    m_frame->setModel(window);
 }
-
-} // namespace
 
 QMargins TForm::frameMargins() const
 {
-    if (m_shownOnce || windowFlags() & Qt::FramelessWindowHint)
-        return frameOf(this);
-    return m_frameModel ? frameOf(m_frameModel) : QMargins();
+    return m_frame->frame();
 }
 
-void TForm::setFrameModel(const QWidget* window)
+void TForm::mendFrame(const QMargins& assumed)
 {
-    m_frameModel = window;
+    const QMargins real = m_frame->frame();
+    if (m_outerHeight)
+        setFixedHeight(qMax(0, *m_outerHeight - real.top() - real.bottom()));
+    // Placed for an outer size that was off by the frame's difference: a centred box sits half
+    // of it off.
+    if (m_placedAt) {
+        const int wider = real.left() + real.right() - assumed.left() - assumed.right();
+        const int higher = real.top() + real.bottom() - assumed.top() - assumed.bottom();
+        moveOuter(*m_placedAt - QPoint(wider / 2, higher / 2));
+    }
 }
 
 QRect TForm::outerGeometry() const
@@ -78,12 +84,13 @@ QRect TForm::outerGeometry() const
 
 void TForm::setOuterHeight(int height)
 {
+    m_outerHeight = height;
     const QMargins m = frameMargins();
     setFixedHeight(qMax(0, height - m.top() - m.bottom()));
 }
 
 void TForm::moveOuter(const QPoint& topLeft)
 {
-    // move() places the frame's corner for windows.
-    move(topLeft);
+    m_placedAt = topLeft;
+    WindowFrame::moveOuter(this, topLeft, frameMargins());
 }

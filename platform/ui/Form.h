@@ -5,6 +5,9 @@
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <optional>
+
+class FrameTracker;
 
 // Where a window goes when it is centred on another one. Rectangles and sizes are outer ones
 // (frame included); "/" truncates toward zero as the formulas require.
@@ -35,8 +38,8 @@ public:
     void setOuterHeight(int height);
     // Moves the outer top-left corner.
     void moveOuter(const QPoint& topLeft);
-    // A visible window whose frame stands in for ours until we have been shown once: before
-    // that the platform does not know our frame.
+    // A window whose frame stands in for ours at the first showing when the window manager
+    // cannot be asked for ours (see WindowFrame.h); it is mended once ours is known.
     void setFrameModel(const QWidget* window);
 
 protected:
@@ -44,9 +47,14 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // The frame this showing works with: asked of the window manager before the window is
+    // mapped (see WindowFrame.h), the real one once it is.
     QMargins frameMargins() const;
+    void mendFrame(const QMargins& assumed);
 
-    const QWidget* m_frameModel = nullptr;
+    FrameTracker* m_frame;
+    // What this showing asked for, kept to be asked again with the real frame.
+    std::optional<int> m_outerHeight;
+    std::optional<QPoint> m_placedAt;
     bool m_inFormShow = false;
-    bool m_shownOnce = false;
 };

@@ -19,15 +19,17 @@ QString addWineFont(const char* file)
 
 QString loadFonts()
 {
-    // The version notice's link wants MS Sans Serif, and its panels Segoe UI.
-    addWineFont("ms_sans_serif.ttf");
+    // The version notice's link wants MS Sans Serif, and its panels Segoe UI. Wine's MS Sans
+    // Serif is a bitmap face with no bold and no sizes but its own, so Tahoma, drawn to the same
+    // metrics, stands in for both.
+    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), tahoma);
     QFont::insertSubstitution(QStringLiteral("Segoe UI"), tahoma);
     // Not hasFamily(): fontconfig answers it through aliases that substitute another font.
     if (QFontDatabase::families().contains(tahoma, Qt::CaseInsensitive))
         return tahoma;
-    const QString family = addWineFont("tahoma.ttf");
-    addWineFont("tahomabd.ttf");
-    return family;
+    // Wine's Tahoma Bold is hardly heavier than the regular face, only wider; without it the
+    // regular face is emboldened, which reads as bold.
+    return addWineFont("tahoma.ttf");
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyle>
 
 TW7Panel::TW7Panel(QWidget* parent)
     : QWidget(parent)
@@ -51,7 +52,7 @@ void TAdvPanel::setBorderWidth(int width)
 void TAdvPanel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), m_borderWidth > 0 ? m_borderColor : m_color);
+    painter.fillRect(rect(), m_borderWidth > 0 ? borderColor() : m_color);
     if (m_borderWidth > 0)
         painter.fillRect(
             rect().marginsRemoved(QMargins(m_borderWidth, m_borderWidth, m_borderWidth, m_borderWidth)),
@@ -61,6 +62,28 @@ void TAdvPanel::paintEvent(QPaintEvent*)
 TClickLabel::TClickLabel(QWidget* parent)
     : QLabel(parent)
 { }
+
+void TClickLabel::paintEvent(QPaintEvent* event)
+{
+    if (!font().underline() || text().isEmpty() || textFormat() == Qt::RichText || wordWrap()) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    QFont plain = font();
+    plain.setUnderline(false);
+    painter.setFont(plain);
+    const QFontMetrics metrics(plain);
+    const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    const int flags = int(QStyle::visualAlignment(layoutDirection(), alignment()));
+    style()->drawItemText(&painter, area, flags, palette(), isEnabled(), text(), foregroundRole());
+    const QRect drawn = style()->itemTextRect(metrics, area, flags, isEnabled(), text());
+    // One pixel clear of the descenders, which emboldening lengthens by one, inside the label.
+    const int thickness = qMax(1, metrics.lineWidth());
+    const int below = qMin(drawn.top() + metrics.ascent() + metrics.descent() + 1, height() - thickness);
+    painter.fillRect(QRect(drawn.left(), below, drawn.width(), thickness),
+                     palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
+}
 
 void TClickLabel::mousePressEvent(QMouseEvent* event)
 {

@@ -25,7 +25,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
-// A flat panel of one colour with a border of a given width drawn inside its edge.
+// A flat panel of one colour with a border of a given width drawn inside its edge. The border
+// is in the panel's own colour unless it is given one, so it reads as a margin.
 class TAdvPanel : public QWidget
 {
     Q_OBJECT
@@ -38,7 +39,7 @@ public:
 
     QColor color() const { return m_color; }
     void setColor(const QColor& color);
-    QColor borderColor() const { return m_borderColor; }
+    QColor borderColor() const { return m_borderColor.isValid() ? m_borderColor : m_color; }
     void setBorderColor(const QColor& color);
     int borderWidth() const { return m_borderWidth; }
     void setBorderWidth(int width);
@@ -48,11 +49,12 @@ protected:
 
 private:
     QColor m_color {Qt::white};
-    QColor m_borderColor {Qt::white};
+    QColor m_borderColor;
     int m_borderWidth = 0;
 };
 
-// A label (text or picture) that reports a left click.
+// A label (text or picture) that reports a left click. An underlined text is underlined below
+// its descenders: at small sizes the font's own underline runs through them ("go" reads "oo").
 class TClickLabel : public QLabel
 {
     Q_OBJECT
@@ -64,6 +66,7 @@ signals:
     void clicked();
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 

@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
+#include <atomic>
 #include <cstdio>
 
 namespace {
@@ -41,10 +42,16 @@ int main(int argc, char** argv)
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs");
     QDir().mkpath(out);
 
-    // The maker's server, answering the version notice with a short message.
+    // The maker's server, answering the version notice with a short message, then with none.
+    // One handler serves both: the server keeps the first handler registered for a path.
     LocalHttpServer server;
+    std::atomic<bool> withMessage = true;
     server.server().Get(
-        "/apps/harrowfinch/versionMessage.php", [](const httplib::Request&, httplib::Response& res) {
+        "/apps/harrowfinch/versionMessage.php", [&withMessage](const httplib::Request&, httplib::Response& res) {
+            if (!withMessage) {
+                res.set_content(" \r\n", "text/html");
+                return;
+            }
             res.set_content(
                 "<b>Harrowfinch 1.1</b> is out.\r\nIt starts faster and remembers your settings.<br>"
                 "<br>Read the <a href=\"http://www.corvane.example/apps/harrowfinch/help.php\">release "
@@ -69,9 +76,7 @@ int main(int argc, char** argv)
     MainFrm::AppSecret = QStringLiteral("0f3c1d2e9b8a7c6d5e4f3a2b1c0d9e8f");
 
     bool ok = shoot(&version, main.get(), out + QStringLiteral("/version-notice.png"));
-    server.server().Get(
-        "/apps/harrowfinch/versionMessage.php",
-        [](const httplib::Request&, httplib::Response& res) { res.set_content(" \r\n", "text/html"); });
+    withMessage = false;
     ok = shoot(&version, main.get(), out + QStringLiteral("/version-notice-no-message.png")) && ok;
     ok = shoot(&about, main.get(), out + QStringLiteral("/about.png")) && ok;
     ok = shoot(&settings, main.get(), out + QStringLiteral("/fb-app-settings.png")) && ok;
