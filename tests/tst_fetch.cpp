@@ -13,7 +13,10 @@
 #include <QTimer>
 #include <atomic>
 #include <csignal>
+#include <netinet/in.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -27,6 +30,44 @@ bool hasHeader(const std::string& head, const std::string& line)
 {
     return head.find("\r\n" + line + "\r\n") != std::string::npos;
 }
+
+// A listener whose accept queue (of one) is already full: the kernel drops further connection
+// requests, so connecting to it never completes.
+class FullBacklog
+{
+public:
+    FullBacklog()
+    {
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), length) != 0
+            || ::listen(m_listener, 0) != 0
+            || ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        m_filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (m_filler >= 0 && ::connect(m_filler, reinterpret_cast<sockaddr*>(&address), length) == 0)
+            m_port = ntohs(address.sin_port);
+    }
+    ~FullBacklog()
+    {
+        for (const int fd : {m_filler, m_listener}) {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    }
+    FullBacklog(const FullBacklog&) = delete;
+    FullBacklog& operator=(const FullBacklog&) = delete;
+
+    int port() const { return m_port; }
+
+private:
+    int m_listener = -1;
+    int m_filler = -1;
+    int m_port = 0;
+};
 
 } // namespace
 
@@ -64,6 +105,8 @@ private slots:
     void downloadFailures_data();
     void downloadFailures();
     void abortCancelsFileDownloadBeforeRequest();
+    void downloadGivesUpOnSilence_data();
+    void downloadGivesUpOnSilence();
     void loadFileOneCharacterPerByte();
     void loadFileErrors_data();
     void loadFileErrors();
@@ -685,6 +728,43 @@ void TestFetch::abortCancelsFileDownloadBeforeRequest()
     QCOMPARE(m_boxes[0].text, kAborted);
     QCOMPARE(m_boxes[1].text, kAborted);
     QCOMPARE(MainFrm::abort, 1);
+}
+
+void TestFetch::downloadGivesUpOnSilence_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("connection never completes") << "connect";
+    QTest::newRow("accepted, never answered") << "silent";
+    QTest::newRow("body stalls") << "stall";
+}
+
+void TestFetch::downloadGivesUpOnSilence()
+{
+    QFETCH(QString, fault);
+    FaultServer server([&fault](FaultServer::Connection& c) {
+        if (fault == QLatin1String("stall"))
+            c.send("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\nsome");
+        c.pause(std::chrono::minutes(1)); // stop() wakes it
+    });
+    QVERIFY(server.start());
+    FullBacklog full;
+    QVERIFY(full.port() > 0);
+    const QString url = fault == QLatin1String("connect")
+        ? QStringLiteral("http://127.0.0.1:%1/file").arg(full.port())
+        : QString::fromStdString(server.url("/file"));
+
+    QElapsedTimer clock;
+    clock.start();
+    // Without limits the download would wait for ever: the callback ends it after 5 s.
+    UrlDownload download(url, m_dir.filePath(QStringLiteral("stalled.bin")),
+                         [&clock](UrlDownload*, quint32, quint32, UrlDownload::Status, const QString&,
+                                  bool& cancel) { cancel = clock.elapsed() > 5000; });
+    download.setTimeouts(std::chrono::milliseconds(300), std::chrono::milliseconds(300));
+    QVERIFY_THROWS_EXCEPTION(HarrowfinchError, download.execute());
+    const qint64 elapsed = clock.elapsed();
+    QVERIFY2(elapsed >= 250 && elapsed < 2000, qPrintable(QString::number(elapsed)));
+    QVERIFY(!QFile::exists(download.fileName()));
+    QCOMPARE(server.connections(), fault == QLatin1String("connect") ? 0 : 1);
 }
 
 void TestFetch::loadFileOneCharacterPerByte()
