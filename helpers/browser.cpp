@@ -1,5 +1,6 @@
 #include "ErrorBox.h"
 #include "HtmlStream.h"
+#include "Quitting.h"
 #include "header.h"
 
 #include <QDeadlineTimer>
@@ -28,6 +29,11 @@ const QUrl blankPage(QStringLiteral("about:blank"));
     throw HarrowfinchError(QStringLiteral("The browser was closed while a page was being loaded"));
 }
 
+[[noreturn]] void programEnding()
+{
+    throw HarrowfinchError(QStringLiteral("The program is ending"));
+}
+
 [[noreturn]] void notReady()
 {
     throw HarrowfinchError(QStringLiteral("The browser did not get its page ready within %1 seconds")
@@ -40,6 +46,9 @@ template<typename Stop>
 bool runEventsUntil(const QPointer<QWebEngineView>& browser, QDeadlineTimer deadline, Stop stop)
 {
     while (browser && !stop()) {
+        // A loop started now would end at once and leave this one spinning.
+        if (Quitting::requested())
+            programEnding();
         if (deadline.hasExpired())
             return false;
         QEventLoop loop;

@@ -3,6 +3,7 @@
 #include "HttpClient.h"
 #include "InternetSession.h"
 #include "MessagePresenter.h"
+#include "Quitting.h"
 #include "SharedState.h"
 #include "UrlDownload.h"
 #include "header.h"
@@ -52,10 +53,13 @@ void MyGetContents(const QString& URL, QString& Result)
         text = httpGetText(URL);
     } catch (...) {
         text.clear();
-        try {
-            MyDownload(QStringLiteral("NORMAL"), URL, text);
-        } catch (...) {
-            text.clear();
+        // Cut short because the program is ending: no second try.
+        if (!Quitting::requested()) {
+            try {
+                MyDownload(QStringLiteral("NORMAL"), URL, text);
+            } catch (...) {
+                text.clear();
+            }
         }
     }
     Result = text;
@@ -70,7 +74,9 @@ void MyDownload(const QString& Mode, const QString& URL, QString& Result)
         success = Download_HTML(URL, Result);
     else
         success = DownloadSource(URL, Result);
-    if (!success) {
+    // A download cut short because the program is ending did not fail: nobody is left to tell,
+    // and abort keeps its meaning.
+    if (!success && !Quitting::requested()) {
         MessagePresenter::show(
             MessagePresenter::Icon::Warning, QStringLiteral("Warning"),
             MainFrm::abort == 1
@@ -102,6 +108,8 @@ bool DownloadSource(const QString& URL, QString& Content)
         if (MainFrm::abort > 0)
             break;
         QCoreApplication::processEvents();
+        if (Quitting::requested())
+            return success;
         received.append(buffer.data(), bytesRead);
         buffer.fill(0);
         readFailed = !request.read(buffer.data(), kChunkSize, bytesRead);
@@ -142,6 +150,8 @@ void TEventHandlers::DownloadURLOnProgress(QObject*, quint32, quint32, int, cons
     if (MainFrm::abort == 1)
         Cancel = true;
     QCoreApplication::processEvents();
+    if (Quitting::requested())
+        Cancel = true;
 }
 
 QString LoadFile(const QString& FileName)

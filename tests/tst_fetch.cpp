@@ -1,7 +1,9 @@
+#include "Application.h"
 #include "ErrorBox.h"
 #include "FaultServer.h"
 #include "LocalHttpServer.h"
 #include "MessagePresenter.h"
+#include "Quitting.h"
 #include "SharedState.h"
 #include "UrlDownload.h"
 #include "header.h"
@@ -76,6 +78,7 @@ class TestFetch : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -107,6 +110,8 @@ private slots:
     void abortCancelsFileDownloadBeforeRequest();
     void downloadGivesUpOnSilence_data();
     void downloadGivesUpOnSilence();
+    void quitStopsEveryWaitAtOnce_data();
+    void quitStopsEveryWaitAtOnce();
     void loadFileOneCharacterPerByte();
     void loadFileErrors_data();
     void loadFileErrors();
@@ -115,6 +120,11 @@ private:
     QList<MessagePresenter::Message> m_boxes;
     QTemporaryDir m_dir;
 };
+
+void TestFetch::initTestCase()
+{
+    Application::watchForQuit(qApp);
+}
 
 void TestFetch::init()
 {
@@ -127,6 +137,7 @@ void TestFetch::init()
 
 void TestFetch::cleanup()
 {
+    Quitting::clear();
     MessagePresenter::setTestHook({});
     MainFrm::abort = 0;
 }
@@ -765,6 +776,53 @@ void TestFetch::downloadGivesUpOnSilence()
     QVERIFY2(elapsed >= 250 && elapsed < 2000, qPrintable(QString::number(elapsed)));
     QVERIFY(!QFile::exists(download.fileName()));
     QCOMPARE(server.connections(), fault == QLatin1String("connect") ? 0 : 1);
+}
+
+void TestFetch::quitStopsEveryWaitAtOnce_data()
+{
+    QTest::addColumn<QString>("mode"); // empty: MyGetContents
+    QTest::addColumn<bool>("answer"); // the server sends headers and part of the body
+    QTest::newRow("HTTP client's wait") << QString() << false;
+    QTest::newRow("fallback's read") << "NORMAL" << true;
+    QTest::newRow("download's progress") << "FSTOREHTML" << true;
+}
+
+void TestFetch::quitStopsEveryWaitAtOnce()
+{
+    QFETCH(QString, mode);
+    QFETCH(bool, answer);
+    FaultServer server([answer](FaultServer::Connection& c) {
+        if (answer)
+            c.send("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + std::string(5000, 's'));
+        c.pause(std::chrono::minutes(1)); // stop() wakes it
+    });
+    QVERIFY(server.start());
+    const QString url = QString::fromStdString(server.url("/page"));
+
+    // The fetch runs inside the event loop, as every fetch of the program does; the
+    // application is asked to quit while it waits.
+    QString text = QStringLiteral("stale");
+    QElapsedTimer sinceQuit;
+    qint64 returnedAfter = -1;
+    QTimer::singleShot(0, this, [&] {
+        if (mode.isEmpty())
+            MyGetContents(url, text);
+        else
+            MyDownload(mode, url, text);
+        returnedAfter = sinceQuit.isValid() ? sinceQuit.elapsed() : -1;
+    });
+    QTimer::singleShot(400, this, [&] {
+        sinceQuit.start();
+        QCoreApplication::quit();
+    });
+    QCOMPARE(QCoreApplication::exec(), 0);
+
+    QVERIFY2(returnedAfter >= 0 && returnedAfter < 500, qPrintable(QString::number(returnedAfter)));
+    QVERIFY(Quitting::requested());
+    QCOMPARE(text, QString());
+    QCOMPARE(server.connections(), 1); // no fallback after the client was stopped
+    QVERIFY(m_boxes.isEmpty());
+    QCOMPARE(MainFrm::abort, 0);
 }
 
 void TestFetch::loadFileOneCharacterPerByte()

@@ -1,5 +1,7 @@
 #include "Form.h"
 
+#include "Quitting.h"
+
 #include <QKeyEvent>
 #include <QWidget>
 
@@ -29,9 +31,15 @@ void TForm::setVisible(bool visible)
         // A show handler that lets events run (a fetch does) must not start itself again.
         if (m_inFormShow)
             return;
+        // Nothing of ours appears once the program is ending, also when it began to end while
+        // the show handler waited.
+        if (Quitting::requested())
+            return;
         m_inFormShow = true;
         FormShow(this);
         m_inFormShow = false;
+        if (Quitting::requested())
+            return;
     }
     QDialog::setVisible(visible);
     if (visible)
