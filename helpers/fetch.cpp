@@ -46,17 +46,20 @@ bool runDownload(const QString& URL, const QString& target)
 
 } // namespace
 
-void MyGetContents(const QString& URL, QString& Result)
+void MyGetContents(const QString& URL, QString& Result, qsizetype MaxBytes)
 {
     QString text;
     try {
-        text = httpGetText(URL);
+        text = httpGetText(URL, MaxBytes);
+    } catch (const ResponseTooLong&) {
+        // The server answered, with more than asked for: asking again would not change that.
+        text.clear();
     } catch (...) {
         text.clear();
         // Cut short because the program is ending: no second try.
         if (!Quitting::requested()) {
             try {
-                MyDownload(QStringLiteral("NORMAL"), URL, text);
+                MyDownload(QStringLiteral("NORMAL"), URL, text, MaxBytes);
             } catch (...) {
                 text.clear();
             }
@@ -65,7 +68,7 @@ void MyGetContents(const QString& URL, QString& Result)
     Result = text;
 }
 
-void MyDownload(const QString& Mode, const QString& URL, QString& Result)
+void MyDownload(const QString& Mode, const QString& URL, QString& Result, qsizetype MaxBytes)
 {
     bool success;
     if (Mode == QLatin1String("FSTOREFILE"))
@@ -73,7 +76,7 @@ void MyDownload(const QString& Mode, const QString& URL, QString& Result)
     else if (Mode == QLatin1String("FSTOREHTML"))
         success = Download_HTML(URL, Result);
     else
-        success = DownloadSource(URL, Result);
+        success = DownloadSource(URL, Result, MaxBytes);
     // A download cut short because the program is ending did not fail: nobody is left to tell,
     // and abort keeps its meaning.
     if (!success && !Quitting::requested()) {
@@ -87,7 +90,7 @@ void MyDownload(const QString& Mode, const QString& URL, QString& Result)
     }
 }
 
-bool DownloadSource(const QString& URL, QString& Content)
+bool DownloadSource(const QString& URL, QString& Content, qsizetype MaxBytes)
 {
     bool success = false;
     Content.clear();
@@ -100,7 +103,9 @@ bool DownloadSource(const QString& URL, QString& Content)
 
     // Bytes first, text once at the end: a character split between two chunks stays whole.
     QByteArray received;
-    request.reserveForBody(received);
+    // A limited body is small: the announced length is not trusted then.
+    if (MaxBytes < 0)
+        request.reserveForBody(received);
     std::array<char, kChunkSize> buffer {};
     qsizetype bytesRead = 0;
     bool readFailed = false;
@@ -116,6 +121,8 @@ bool DownloadSource(const QString& URL, QString& Content)
         QCoreApplication::processEvents();
         if (readFailed || bytesRead == 0)
             break;
+        if (MaxBytes >= 0 && received.size() + bytesRead > MaxBytes)
+            return true; // too long: no text, and nothing more is read
     }
     // A transfer broken off midway is a failed download, not a shorter page.
     if (!readFailed) {

@@ -112,6 +112,8 @@ private slots:
     void downloadGivesUpOnSilence();
     void quitStopsEveryWaitAtOnce_data();
     void quitStopsEveryWaitAtOnce();
+    void longerThanAllowedIsNoText_data();
+    void longerThanAllowedIsNoText();
     void loadFileOneCharacterPerByte();
     void loadFileErrors_data();
     void loadFileErrors();
@@ -821,6 +823,46 @@ void TestFetch::quitStopsEveryWaitAtOnce()
     QVERIFY(Quitting::requested());
     QCOMPARE(text, QString());
     QCOMPARE(server.connections(), 1); // no fallback after the client was stopped
+    QVERIFY(m_boxes.isEmpty());
+    QCOMPARE(MainFrm::abort, 0);
+}
+
+void TestFetch::longerThanAllowedIsNoText_data()
+{
+    QTest::addColumn<bool>("clientFails"); // it gets a 503; the fallback gets the body
+    QTest::addColumn<qsizetype>("size");
+    QTest::addColumn<bool>("kept");
+    QTest::addColumn<std::size_t>("requestCount");
+    QTest::newRow("client, at the limit") << false << qsizetype(65536) << true << std::size_t(1);
+    // The server answered; asking again would give the same.
+    QTest::newRow("client, one byte over: no fallback") << false << qsizetype(65537) << false << std::size_t(1);
+    QTest::newRow("client, 8 MiB") << false << qsizetype(8 << 20) << false << std::size_t(1);
+    QTest::newRow("fallback, at the limit") << true << qsizetype(65536) << true << std::size_t(2);
+    QTest::newRow("fallback, one byte over") << true << qsizetype(65537) << false << std::size_t(2);
+    QTest::newRow("fallback, 8 MiB") << true << qsizetype(8 << 20) << false << std::size_t(2);
+}
+
+void TestFetch::longerThanAllowedIsNoText()
+{
+    QFETCH(bool, clientFails);
+    QFETCH(qsizetype, size);
+    QFETCH(bool, kept);
+    QFETCH(std::size_t, requestCount);
+    const std::string body = "<b>message</b>" + std::string(std::size_t(size) - 14, 'x');
+    LocalHttpServer server;
+    server.server().Get("/page", [&](const httplib::Request& req, httplib::Response& res) {
+        if (clientFails && req.get_header_value("User-Agent") != "VevaDez")
+            res.status = 503;
+        else
+            res.set_content(body, "text/html");
+    });
+    QVERIFY(server.start());
+
+    QString text = QStringLiteral("stale");
+    MyGetContents(server.url("/page"), text, 65536);
+
+    QCOMPARE(text, kept ? QString::fromStdString(body) : QString());
+    QCOMPARE(server.requests().size(), requestCount);
     QVERIFY(m_boxes.isEmpty());
     QCOMPARE(MainFrm::abort, 0);
 }
