@@ -174,9 +174,10 @@ void WebLoadHTML(QWebEngineView* Browser, const QString& HTML)
         qsizetype size = std::min(writePiece, text.size() - at);
         if (at + size < text.size() && text[at + size - 1].isHighSurrogate())
             --size; // a pair stays together
-        evaluate(browser,
-                 QStringLiteral("document.write(%1); 0").arg(scriptString(QStringView(text).sliced(at, size))),
-                 bound());
+        evaluate(
+            browser,
+            QStringLiteral("document.write(%1); 0").arg(scriptString(QStringView(text).sliced(at, size))),
+            bound());
         at += size;
     }
     evaluate(browser, QStringLiteral("document.close(); 0"), bound());

@@ -101,16 +101,19 @@ void TestBrowser::largePageShowsItsEnd()
         + QStringLiteral("<p id=end>the end</p></body></html>");
     WebLoadHTML(m_view, html);
 
-    QCOMPARE(WebTest::evaluate(m_view, QStringLiteral("document.getElementById('end').textContent")).toString(),
-             QStringLiteral("the end"));
+    QCOMPARE(
+        WebTest::evaluate(m_view, QStringLiteral("document.getElementById('end').textContent")).toString(),
+        QStringLiteral("the end"));
     // Every character arrived as it was.
     const QString all = QStringLiteral("Array.from(document.getElementsByClassName('big'))"
                                        ".map(p => p.textContent).join('')");
     QCOMPARE(WebTest::evaluate(m_view, all + QStringLiteral(".length")).toInt(), words.size() * paragraphs);
-    QCOMPARE(WebTest::evaluate(m_view, all + QStringLiteral(" === '%1'.repeat(%2)").arg(words).arg(paragraphs))
-                 .toBool(),
-             true);
-    QCOMPARE(WebTest::evaluate(m_view, QStringLiteral("location.href")).toString(), QStringLiteral("about:blank"));
+    QCOMPARE(
+        WebTest::evaluate(m_view, all + QStringLiteral(" === '%1'.repeat(%2)").arg(words).arg(paragraphs))
+            .toBool(),
+        true);
+    QCOMPARE(WebTest::evaluate(m_view, QStringLiteral("location.href")).toString(),
+             QStringLiteral("about:blank"));
     QCOMPARE(m_view->url(), QUrl(QStringLiteral("about:blank")));
 }
 

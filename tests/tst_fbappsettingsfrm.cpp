@@ -170,7 +170,8 @@ void TestFBAppSettingsForm::save_data()
     // Pasted text keeps its line breaks in a line box; none of it may reach the file.
     QTest::newRow("line breaks and control characters inside deleted")
         << QByteArray("[Other]\r\nX=1\r\n") << "1234\n[Other]\nX=evil"
-        << QStringLiteral("s\r\ne\x7f" "c\x1bret \r\n")
+        << QStringLiteral("s\r\ne\x7f"
+                          "c\x1bret \r\n")
         << "1234[Other]X=evil"
         << "secret"
         << QByteArray("[Other]\r\nX=1\r\n[SETTINGS]\r\nAppKey=1234[Other]X=evil\r\nAppSecret=secret\r\n");

@@ -835,7 +835,8 @@ void TestFetch::longerThanAllowedIsNoText_data()
     QTest::addColumn<std::size_t>("requestCount");
     QTest::newRow("client, at the limit") << false << qsizetype(65536) << true << std::size_t(1);
     // The server answered; asking again would give the same.
-    QTest::newRow("client, one byte over: no fallback") << false << qsizetype(65537) << false << std::size_t(1);
+    QTest::newRow("client, one byte over: no fallback")
+        << false << qsizetype(65537) << false << std::size_t(1);
     QTest::newRow("client, 8 MiB") << false << qsizetype(8 << 20) << false << std::size_t(1);
     QTest::newRow("fallback, at the limit") << true << qsizetype(65536) << true << std::size_t(2);
     QTest::newRow("fallback, one byte over") << true << qsizetype(65537) << false << std::size_t(2);

@@ -129,9 +129,11 @@ void TestHtmlLabel::namedFilesAreNeverOpened_data()
     QTest::newRow("picture with a size") << "<b>New</b><img src=\"%1\" width=\"20\" height=\"20\">";
     QTest::newRow("CSS url()") << "<p style=\"background-image: url(%1)\"><b>New</b></p>";
     QTest::newRow("table background") << "<table background=\"%1\"><tr><td><b>New</b></td></tr></table>";
-    QTest::newRow("style sheet") << "<html><head><link rel=\"stylesheet\" type=\"text/css\" href=\"%1\"></head><body><b>New</b></body></html>";
+    QTest::newRow("style sheet") << "<html><head><link rel=\"stylesheet\" type=\"text/css\" "
+                                    "href=\"%1\"></head><body><b>New</b></body></html>";
     QTest::newRow("style sheet by file: address")
-        << "<html><head><link rel=\"stylesheet\" type=\"text/css\" href=\"file://%1\"></head><body><b>New</b></body></html>";
+        << "<html><head><link rel=\"stylesheet\" type=\"text/css\" "
+           "href=\"file://%1\"></head><body><b>New</b></body></html>";
 }
 
 void TestHtmlLabel::namedFilesAreNeverOpened()
@@ -233,7 +235,8 @@ void TestHtmlLabel::picturesAreNotShown()
     QCOMPARE(redPixels(image), 0);
     // No picture takes room either: the label is no taller than its text alone.
     QVERIFY2(label.heightForWidth(300) <= textOnly.heightForWidth(300) + 4,
-             qPrintable(QStringLiteral("%1 > %2").arg(label.heightForWidth(300)).arg(textOnly.heightForWidth(300))));
+             qPrintable(
+                 QStringLiteral("%1 > %2").arg(label.heightForWidth(300)).arg(textOnly.heightForWidth(300))));
     QCOMPARE(plainText(label).trimmed(), QStringLiteral("New"));
 }
 

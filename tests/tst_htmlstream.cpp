@@ -71,7 +71,10 @@ void TestHtmlStream::unknownCodesetRaises()
 
 void TestHtmlStream::undefinedBytesReadAsReplacement()
 {
-    QCOMPARE(HtmlStream::text("a\xE9" "b\r\n", "ANSI_X3.4-1968"), QStringLiteral(u"a\uFFFDb\r\n"));
+    QCOMPARE(HtmlStream::text("a\xE9"
+                              "b\r\n",
+                              "ANSI_X3.4-1968"),
+             QStringLiteral(u"a\uFFFDb\r\n"));
     QCOMPARE(HtmlStream::text(QByteArray(5000, '\x80'), "ANSI_X3.4-1968"), QString(5000, QChar(0xFFFD)));
 }
 

@@ -4,8 +4,8 @@
 #include "Quitting.h"
 #include "UpdateCheck.h"
 #include "VersionFrm.h"
-#include "support/DialogTestSupport.h"
 #include "header.h"
+#include "support/DialogTestSupport.h"
 #include "support/WebTestMain.h"
 
 #include <QElapsedTimer>

@@ -250,7 +250,9 @@ QString lineBreakIn(const QString& section, const QList<Entry>& entries)
 // may; others keep their own, which the file already had if they could write it).
 bool takeOverOwnership(QSaveFile& file, const QString& path)
 {
-    struct stat existing {};
+    struct stat existing
+    {
+    };
     if (::stat(QFile::encodeName(path).constData(), &existing) != 0)
         return false;
     const int fd = file.handle();
