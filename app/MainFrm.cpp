@@ -2,6 +2,7 @@
 
 #include "ErrorBox.h"
 #include "Look.h"
+#include "Quitting.h"
 #include "Resources.h"
 #include "header.h"
 #include "WindowFrame.h"
@@ -174,8 +175,11 @@ void TMainForm::closeEvent(QCloseEvent* event)
 {
     event->accept();
     FormClose(this, event);
-    if (event->isAccepted())
+    if (event->isAccepted()) {
+        // Before the loop ends: a fetch that waits in a nested loop stops now.
+        Quitting::request();
         QCoreApplication::quit();
+    }
 }
 
 void TMainForm::changeEvent(QEvent* event)

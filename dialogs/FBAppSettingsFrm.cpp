@@ -52,10 +52,23 @@ void TFBAppSettingsForm::FormShow(QObject*)
     m_ui->SecretKeyEdit->setText(MainFrm::AppSecret);
 }
 
+namespace {
+
+// A pasted value may hold line breaks and other control characters, wherever they stand; none
+// of them belongs in an ID or a secret, and a line break would end the settings line early.
+QString SettingValue(const QString& text)
+{
+    QString value = text;
+    value.removeIf([](QChar c) { return c < u' ' || c == u'\x7f'; });
+    return TrimBlanks(value);
+}
+
+} // namespace
+
 void TFBAppSettingsForm::SaveBtnClick(QObject*)
 {
-    const QString key = TrimBlanks(m_ui->AppKeyEdit->text());
-    const QString secret = TrimBlanks(m_ui->SecretKeyEdit->text());
+    const QString key = SettingValue(m_ui->AppKeyEdit->text());
+    const QString secret = SettingValue(m_ui->SecretKeyEdit->text());
     MainFrm::AppKey = key;
     MainFrm::AppSecret = secret;
     // The installed copy's configuration folder may not exist yet. If it cannot be made, the

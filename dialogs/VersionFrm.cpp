@@ -90,7 +90,7 @@ void TVersionForm::FormShow(QObject*)
         const QString stamp = VersionFrm::TimeStamp(QTime::currentTime().msecsSinceStartOfDay(),
                                                     QLocale::system().decimalPoint());
         QString message;
-        MyGetContents(VersionMessageURL + u'?' + stamp, message);
+        MyGetContents(VersionMessageURL + u'?' + stamp, message, kMaxMessageBytes);
         message = TrimBlanks(message);
         if (!message.isEmpty())
             VersionMessage(message, QStringLiteral("show"));

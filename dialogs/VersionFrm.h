@@ -21,6 +21,8 @@ public:
     // Outer heights with and without the message.
     static constexpr int kHeightWithMessage = 520;
     static constexpr int kHeightWithoutMessage = 335;
+    // The longest message read, in bytes; a longer reply counts as no message.
+    static constexpr qsizetype kMaxMessageBytes = 64 * 1024;
 
     void FormShow(QObject* Sender) override;
     // Display "show" shows Msg as HTML; anything else hides the message.

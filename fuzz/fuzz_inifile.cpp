@@ -1,7 +1,8 @@
 // The INI writer on an arbitrary existing file and an arbitrary section, key and value.
 // Input: section NUL key NUL value NUL file bytes (missing parts are empty).
 //
-// For every input the write must not crash. Where the names can be written at all (no line
+// For every input the write must not crash, and a line break in a name or the value must be
+// refused with an error. Where the names can be written at all (no line
 // break, no "]" in the section, no "=" in the key, a key that does not read as a comment or a
 // section), the result must also
 // - hold the value under that key in the first section of that name, read back by the rules;
@@ -10,6 +11,7 @@
 //   gain one (a UTF-16 file that ends in half a code unit gains the zero byte completing it);
 // - stay as it is when the same value is written again.
 
+#include "HarrowfinchError.h"
 #include "IniFile.h"
 
 #include <QList>
@@ -181,8 +183,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString value = QString::fromUtf8(nextPart(input));
     const QByteArray original = input.toByteArray();
 
-    const QByteArray result = IniFile::withValue(original, section, key, value);
-    if (!writable(section, key, value))
+    const auto breaks = [](const QString& s) { return s.contains(u'\n') || s.contains(u'\r'); };
+    const bool refused = breaks(section) || breaks(key) || breaks(value);
+    QByteArray result;
+    try {
+        result = IniFile::withValue(original, section, key, value);
+    } catch (const HarrowfinchError&) {
+        if (!refused)
+            std::abort();
+        return 0;
+    }
+    if (refused || !writable(section, key, value))
         return 0;
     if (readValue(result, section, key) != trimBlanks(value))
         std::abort();

@@ -1,5 +1,6 @@
 #include "ErrorBox.h"
 #include "HtmlStream.h"
+#include "Quitting.h"
 #include "header.h"
 
 #include <QDeadlineTimer>
@@ -28,6 +29,11 @@ const QUrl blankPage(QStringLiteral("about:blank"));
     throw HarrowfinchError(QStringLiteral("The browser was closed while a page was being loaded"));
 }
 
+[[noreturn]] void programEnding()
+{
+    throw HarrowfinchError(QStringLiteral("The program is ending"));
+}
+
 [[noreturn]] void notReady()
 {
     throw HarrowfinchError(QStringLiteral("The browser did not get its page ready within %1 seconds")
@@ -40,6 +46,9 @@ template<typename Stop>
 bool runEventsUntil(const QPointer<QWebEngineView>& browser, QDeadlineTimer deadline, Stop stop)
 {
     while (browser && !stop()) {
+        // A loop started now would end at once and leave this one spinning.
+        if (Quitting::requested())
+            programEnding();
         if (deadline.hasExpired())
             return false;
         QEventLoop loop;
@@ -65,16 +74,24 @@ QVariant evaluate(const QPointer<QWebEngineView>& browser, const QString& script
     return **result;
 }
 
-// Waits for the next load of the browser's page to end, whatever its outcome.
+// Waits for the next load of the browser's page to end, whatever its outcome. The end of a
+// load that started before (an earlier page's last picture) does not count.
 class LoadWatch
 {
 public:
     explicit LoadWatch(QWebEngineView* browser)
     {
-        m_connection
-            = QObject::connect(browser, &QWebEngineView::loadFinished, [this] { m_finished = true; });
+        m_started = QObject::connect(browser, &QWebEngineView::loadStarted, [this] { m_begun = true; });
+        m_connection = QObject::connect(browser, &QWebEngineView::loadFinished, [this] {
+            if (m_begun)
+                m_finished = true;
+        });
     }
-    ~LoadWatch() { QObject::disconnect(m_connection); }
+    ~LoadWatch()
+    {
+        QObject::disconnect(m_started);
+        QObject::disconnect(m_connection);
+    }
     LoadWatch(const LoadWatch&) = delete;
     LoadWatch& operator=(const LoadWatch&) = delete;
 
@@ -85,9 +102,47 @@ public:
     }
 
 private:
+    QMetaObject::Connection m_started;
     QMetaObject::Connection m_connection;
+    bool m_begun = false;
     bool m_finished = false;
 };
+
+// A JavaScript string literal of plain ASCII: every other character escaped.
+QString scriptString(QStringView text)
+{
+    QString out;
+    out.reserve(text.size() + 2);
+    out += u'"';
+    for (const QChar c : text) {
+        if (c == u'"' || c == u'\\') {
+            out += u'\\';
+            out += c;
+        } else if (c.unicode() < 0x20 || c.unicode() > 0x7E) {
+            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        } else {
+            out += c;
+        }
+    }
+    out += u'"';
+    return out;
+}
+
+// Waits until the document's DOM is parsed: its pictures and frames may still be loading.
+void waitInteractive(const QPointer<QWebEngineView>& browser, QDeadlineTimer deadline)
+{
+    for (;;) {
+        const QString state = evaluate(browser, QStringLiteral("document.readyState"), deadline).toString();
+        if (state == QLatin1String("interactive") || state == QLatin1String("complete"))
+            return;
+        if (deadline.hasExpired())
+            notReady();
+        runEventsUntil(browser, QDeadlineTimer(pollInterval), [] { return false; });
+    }
+}
+
+// Characters per write into the document: a few round trips for a page of megabytes.
+constexpr qsizetype writePiece = 256 * 1024;
 
 } // namespace
 
@@ -104,25 +159,30 @@ void WebLoadHTML(QWebEngineView* Browser, const QString& HTML)
         blank.wait(browser, deadline);
     }
     // Ready state below interactive: let the user interface run and ask again.
-    for (;;) {
-        const QString state = evaluate(browser, QStringLiteral("document.readyState"), deadline).toString();
-        if (state == QLatin1String("interactive") || state == QLatin1String("complete"))
-            break;
-        if (deadline.hasExpired())
-            notReady();
-        runEventsUntil(browser, QDeadlineTimer(pollInterval), [] { return false; });
-    }
+    waitInteractive(browser, deadline);
 
+    // The stream as the browser would read it: its bytes in the locale's set, decoded as the
+    // stream says. It goes into the blank document itself, in pieces, so the page keeps the
+    // address about:blank and has no size limit.
     const QByteArray codeset = HtmlStream::localeCodeset();
-    const QByteArray bytes = HtmlStream::bytes(HTML, codeset);
-    // The byte-order mark names UTF-8; any other set is named to the browser.
-    const QString mimeType = HtmlStream::isUtf8(codeset)
-        ? QStringLiteral("text/html")
-        : QStringLiteral("text/html;charset=") + QString::fromLatin1(codeset);
-
-    LoadWatch content(browser);
-    browser->page()->setContent(bytes, mimeType, blankPage);
-    content.wait(browser, deadline);
+    const QString text = HtmlStream::text(HtmlStream::bytes(HTML, codeset), codeset);
+    // Each step has the bound of its own: a long page takes its time in all, but a browser that
+    // works answers every step.
+    const auto bound = [] { return QDeadlineTimer(readyBound); };
+    evaluate(browser, QStringLiteral("document.open(); 0"), bound());
+    for (qsizetype at = 0; at < text.size();) {
+        qsizetype size = std::min(writePiece, text.size() - at);
+        if (at + size < text.size() && text[at + size - 1].isHighSurrogate())
+            --size; // a pair stays together
+        evaluate(
+            browser,
+            QStringLiteral("document.write(%1); 0").arg(scriptString(QStringView(text).sliced(at, size))),
+            bound());
+        at += size;
+    }
+    evaluate(browser, QStringLiteral("document.close(); 0"), bound());
+    // Ready once parsed: a picture from a server that never answers does not hold it.
+    waitInteractive(browser, bound());
 }
 
 void WB_Set3DBorderStyle(QObject* Sender, bool On)

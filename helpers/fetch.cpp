@@ -3,6 +3,7 @@
 #include "HttpClient.h"
 #include "InternetSession.h"
 #include "MessagePresenter.h"
+#include "Quitting.h"
 #include "SharedState.h"
 #include "UrlDownload.h"
 #include "header.h"
@@ -45,23 +46,29 @@ bool runDownload(const QString& URL, const QString& target)
 
 } // namespace
 
-void MyGetContents(const QString& URL, QString& Result)
+void MyGetContents(const QString& URL, QString& Result, qsizetype MaxBytes)
 {
     QString text;
     try {
-        text = httpGetText(URL);
+        text = httpGetText(URL, MaxBytes);
+    } catch (const ResponseTooLong&) {
+        // The server answered, with more than asked for: asking again would not change that.
+        text.clear();
     } catch (...) {
         text.clear();
-        try {
-            MyDownload(QStringLiteral("NORMAL"), URL, text);
-        } catch (...) {
-            text.clear();
+        // Cut short because the program is ending: no second try.
+        if (!Quitting::requested()) {
+            try {
+                MyDownload(QStringLiteral("NORMAL"), URL, text, MaxBytes);
+            } catch (...) {
+                text.clear();
+            }
         }
     }
     Result = text;
 }
 
-void MyDownload(const QString& Mode, const QString& URL, QString& Result)
+void MyDownload(const QString& Mode, const QString& URL, QString& Result, qsizetype MaxBytes)
 {
     bool success;
     if (Mode == QLatin1String("FSTOREFILE"))
@@ -69,8 +76,10 @@ void MyDownload(const QString& Mode, const QString& URL, QString& Result)
     else if (Mode == QLatin1String("FSTOREHTML"))
         success = Download_HTML(URL, Result);
     else
-        success = DownloadSource(URL, Result);
-    if (!success) {
+        success = DownloadSource(URL, Result, MaxBytes);
+    // A download cut short because the program is ending did not fail: nobody is left to tell,
+    // and abort keeps its meaning.
+    if (!success && !Quitting::requested()) {
         MessagePresenter::show(
             MessagePresenter::Icon::Warning, QStringLiteral("Warning"),
             MainFrm::abort == 1
@@ -81,7 +90,7 @@ void MyDownload(const QString& Mode, const QString& URL, QString& Result)
     }
 }
 
-bool DownloadSource(const QString& URL, QString& Content)
+bool DownloadSource(const QString& URL, QString& Content, qsizetype MaxBytes)
 {
     bool success = false;
     Content.clear();
@@ -94,7 +103,9 @@ bool DownloadSource(const QString& URL, QString& Content)
 
     // Bytes first, text once at the end: a character split between two chunks stays whole.
     QByteArray received;
-    request.reserveForBody(received);
+    // A limited body is small: the announced length is not trusted then.
+    if (MaxBytes < 0)
+        request.reserveForBody(received);
     std::array<char, kChunkSize> buffer {};
     qsizetype bytesRead = 0;
     bool readFailed = false;
@@ -102,12 +113,16 @@ bool DownloadSource(const QString& URL, QString& Content)
         if (MainFrm::abort > 0)
             break;
         QCoreApplication::processEvents();
+        if (Quitting::requested())
+            return success;
         received.append(buffer.data(), bytesRead);
         buffer.fill(0);
         readFailed = !request.read(buffer.data(), kChunkSize, bytesRead);
         QCoreApplication::processEvents();
         if (readFailed || bytesRead == 0)
             break;
+        if (MaxBytes >= 0 && received.size() + bytesRead > MaxBytes)
+            return true; // too long: no text, and nothing more is read
     }
     // A transfer broken off midway is a failed download, not a shorter page.
     if (!readFailed) {
@@ -142,6 +157,8 @@ void TEventHandlers::DownloadURLOnProgress(QObject*, quint32, quint32, int, cons
     if (MainFrm::abort == 1)
         Cancel = true;
     QCoreApplication::processEvents();
+    if (Quitting::requested())
+        Cancel = true;
 }
 
 QString LoadFile(const QString& FileName)

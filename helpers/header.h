@@ -23,12 +23,15 @@ void ShowInfoMessage(const QString& Msg);
 // Remote content fetch ---------------------------------------------------------------------
 
 // Never raises: an HTTP failure falls back to MyDownload("NORMAL", ...); Result always ends
-// up with the page text or empty text.
-void MyGetContents(const QString& URL, QString& Result);
+// up with the page text or empty text. With MaxBytes (not negative) a body longer than that
+// gives empty text, without the fallback and without a box: reading stops past the limit.
+void MyGetContents(const QString& URL, QString& Result, qsizetype MaxBytes = -1);
 // Mode "FSTOREFILE", "FSTOREHTML" or anything else (read into text), compared exactly. A
-// failed download shows a warning box and sets MainFrm::abort to 1.
-void MyDownload(const QString& Mode, const QString& URL, QString& Result);
-bool DownloadSource(const QString& URL, QString& Content);
+// failed download shows a warning box and sets MainFrm::abort to 1. MaxBytes applies to the
+// read into text, as DownloadSource says.
+void MyDownload(const QString& Mode, const QString& URL, QString& Result, qsizetype MaxBytes = -1);
+// With MaxBytes (not negative) reading stops once the body is longer: success, empty text.
+bool DownloadSource(const QString& URL, QString& Content, qsizetype MaxBytes = -1);
 bool Download_HTML(const QString& URL, QString& Content);
 bool Download_HTML_File(const QString& URL, QString& FileName);
 

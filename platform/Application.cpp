@@ -2,15 +2,42 @@
 
 #include "ErrorBox.h"
 #include "Look.h"
+#include "Quitting.h"
 
 #include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
 
+namespace {
+
+class QuitWatch : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Quit && watched == QCoreApplication::instance())
+            Quitting::request();
+        return false;
+    }
+};
+
+} // namespace
+
 Application::Application(int& argc, char** argv)
     : QApplication(argc, argv)
 {
     applyLook();
+    watchForQuit(this);
+}
+
+void Application::watchForQuit(QCoreApplication* app)
+{
+    app->installEventFilter(new QuitWatch(app));
+    // exit() sends no quit request: its loop's end is the last moment.
+    QObject::connect(app, &QCoreApplication::aboutToQuit, app, &Quitting::request);
 }
 
 bool Application::notify(QObject* receiver, QEvent* event)

@@ -16,4 +16,7 @@ public:
 
     // Fusion with a light, flat palette; used by the program and by the tests.
     static void applyLook();
+    // Raises the quit signal (Quitting) as soon as the application is asked to quit, before
+    // its windows close and while nested loops still wait.
+    static void watchForQuit(QCoreApplication* app);
 };

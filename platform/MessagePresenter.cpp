@@ -1,6 +1,7 @@
 #include "MessagePresenter.h"
 
 #include "WindowFrame.h"
+#include "Quitting.h"
 
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -71,6 +72,10 @@ QMessageBox::Icon toQt(MessagePresenter::Icon icon)
 
 void MessagePresenter::show(Icon icon, const QString& title, const QString& text)
 {
+    // Once the program is ending no box appears: nobody would answer it, and it would keep the
+    // process alive.
+    if (Quitting::requested())
+        return;
     if (const Hook& hook = testHook()) {
         hook({icon, title, text});
         return;

@@ -6,7 +6,7 @@
 
 // Every message box of the program goes through here: a modal box with one OK button,
 // centred in the available area of the primary screen. Tests install a hook that records
-// the message instead of blocking.
+// the message instead of blocking. Once the program is ending (Quitting) nothing is shown.
 class MessagePresenter
 {
 public:

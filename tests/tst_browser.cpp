@@ -1,7 +1,9 @@
 #include "ErrorBox.h"
+#include "FaultServer.h"
 #include "WebTestMain.h"
 #include "header.h"
 
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -18,6 +20,8 @@ private slots:
     void loadHtmlShowsPageAtBlank_data();
     void loadHtmlShowsPageAtBlank();
     void loadHtmlReplacesEarlierPage();
+    void largePageShowsItsEnd();
+    void pageIsReadyBeforeItsPictures();
     void borderSwitchedOffThenOn();
     void borderStyleNeedsBrowser();
     void browserClosedWhileWaitingRaises();
@@ -80,6 +84,60 @@ void TestBrowser::loadHtmlReplacesEarlierPage()
     WebLoadHTML(m_view, QStringLiteral("<p id=t>third</p>"));
     QCOMPARE(WebTest::evaluate(m_view, QStringLiteral("document.getElementById('t').textContent")).toString(),
              QStringLiteral("third"));
+}
+
+void TestBrowser::largePageShowsItsEnd()
+{
+    // Past the 2 MB a page given in one piece may have.
+    QString words;
+    while (words.size() < 1000)
+        words += QStringLiteral("lorem ipsum ");
+    words += QStringLiteral(u"\u00e9 \U0001F600");
+    QString big;
+    int paragraphs = 0;
+    for (; big.size() < 3 * 1024 * 1024; ++paragraphs)
+        big += QStringLiteral("<p class=big>") + words + QStringLiteral("</p>\n");
+    const QString html = QStringLiteral("<html><body><p id=t>start</p>") + big
+        + QStringLiteral("<p id=end>the end</p></body></html>");
+    WebLoadHTML(m_view, html);
+
+    QCOMPARE(
+        WebTest::evaluate(m_view, QStringLiteral("document.getElementById('end').textContent")).toString(),
+        QStringLiteral("the end"));
+    // Every character arrived as it was.
+    const QString all = QStringLiteral("Array.from(document.getElementsByClassName('big'))"
+                                       ".map(p => p.textContent).join('')");
+    QCOMPARE(WebTest::evaluate(m_view, all + QStringLiteral(".length")).toInt(), words.size() * paragraphs);
+    QCOMPARE(
+        WebTest::evaluate(m_view, all + QStringLiteral(" === '%1'.repeat(%2)").arg(words).arg(paragraphs))
+            .toBool(),
+        true);
+    QCOMPARE(WebTest::evaluate(m_view, QStringLiteral("location.href")).toString(),
+             QStringLiteral("about:blank"));
+    QCOMPARE(m_view->url(), QUrl(QStringLiteral("about:blank")));
+}
+
+void TestBrowser::pageIsReadyBeforeItsPictures()
+{
+    // The picture's server takes the request and never answers.
+    FaultServer server([](FaultServer::Connection& c) { c.pause(std::chrono::minutes(1)); });
+    QVERIFY(server.start());
+    const QString html = QStringLiteral("<p id=t>text first</p><img src=\"%1\">")
+                             .arg(QString::fromStdString(server.url("/picture.png")));
+
+    QElapsedTimer clock;
+    clock.start();
+    WebLoadHTML(m_view, html);
+    const qint64 elapsed = clock.elapsed();
+
+    QVERIFY2(elapsed < 10000, qPrintable(QString::number(elapsed)));
+    QCOMPARE(WebTest::evaluate(m_view, QStringLiteral("document.getElementById('t').textContent")).toString(),
+             QStringLiteral("text first"));
+    QTRY_VERIFY_WITH_TIMEOUT(server.connections() > 0, 10000); // the picture was asked for
+    // And a page after it loads as well.
+    WebLoadHTML(m_view, QStringLiteral("<p id=t>next</p>"));
+    QCOMPARE(WebTest::evaluate(m_view, QStringLiteral("document.getElementById('t').textContent")).toString(),
+             QStringLiteral("next"));
 }
 
 void TestBrowser::borderSwitchedOffThenOn()

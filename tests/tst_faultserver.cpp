@@ -19,6 +19,7 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr qsizetype kBigBody = 64 * 1024 * 1024;
+constexpr std::size_t kEmptyTargetBody = 1024 * 1024;
 
 std::string response(const std::string& headers, const std::string& body)
 {
@@ -72,6 +73,10 @@ void misbehave(FaultServer::Connection& c)
         c.send(response("Content-Type: text/plain\r\n", "the target"));
     } else if (path == "/no-target") {
         c.send(redirect(""));
+    } else if (path == "/empty-target-big") {
+        // Past the fallback's hold-back mark: its reader has to take this body as the body.
+        c.send("HTTP/1.1 302 Found\r\nLocation: \r\nContent-Length: " + std::to_string(kEmptyTargetBody)
+               + "\r\nConnection: close\r\n\r\n" + std::string(kEmptyTargetBody, 'm'));
     } else if (path == "/unknown-charset") {
         c.send(response("Content-Type: text/html; charset=x-no-such-set\r\n", "caf\xe9"));
     } else if (path == "/invalid-utf8") {
@@ -220,6 +225,9 @@ void TestFaultServer::faults_data()
     QTest::newRow("relative redirect") << at("/relative") << true << "the target" << true << "the target";
     // The client fails; the fallback looks at no status and returns the body it got.
     QTest::newRow("redirect without target") << at("/no-target") << false << "" << true << "redirect.";
+    // An empty target is no target: curl does not follow, so this response is the final one.
+    QTest::newRow("redirect with an empty target, 1 MiB body")
+        << at("/empty-target-big") << false << "" << true << QString(qsizetype(kEmptyTargetBody), u'm');
     // Unknown set: one character per byte. The fallback decodes in the locale's set (UTF-8).
     QTest::newRow("unknown charset") << at("/unknown-charset") << true << QStringLiteral(u"caf\u00e9") << true
                                      << QStringLiteral(u"caf\ufffd");

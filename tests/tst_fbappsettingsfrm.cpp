@@ -169,6 +169,14 @@ void TestFBAppSettingsForm::save_data()
         << "\x1f sec ret\t"
         << "1234"
         << "sec ret" << QByteArray("[SETTINGS]\r\nAppKey=1234\r\nAppSecret=sec ret\r\n");
+    // Pasted text keeps its line breaks in a line box; none of it may reach the file.
+    QTest::newRow("line breaks and control characters inside deleted")
+        << QByteArray("[Other]\r\nX=1\r\n") << "1234\n[Other]\nX=evil"
+        << QStringLiteral("s\r\ne\x7f"
+                          "c\x1bret \r\n")
+        << "1234[Other]X=evil"
+        << "secret"
+        << QByteArray("[Other]\r\nX=1\r\n[SETTINGS]\r\nAppKey=1234[Other]X=evil\r\nAppSecret=secret\r\n");
     QTest::newRow("both empty") << QByteArray("-") << ""
                                 << "  "
                                 << ""

@@ -1,7 +1,9 @@
+#include "Application.h"
 #include "ErrorBox.h"
 #include "FaultServer.h"
 #include "LocalHttpServer.h"
 #include "MessagePresenter.h"
+#include "Quitting.h"
 #include "SharedState.h"
 #include "UrlDownload.h"
 #include "header.h"
@@ -13,7 +15,10 @@
 #include <QTimer>
 #include <atomic>
 #include <csignal>
+#include <netinet/in.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -28,6 +33,44 @@ bool hasHeader(const std::string& head, const std::string& line)
     return head.find("\r\n" + line + "\r\n") != std::string::npos;
 }
 
+// A listener whose accept queue (of one) is already full: the kernel drops further connection
+// requests, so connecting to it never completes.
+class FullBacklog
+{
+public:
+    FullBacklog()
+    {
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), length) != 0
+            || ::listen(m_listener, 0) != 0
+            || ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        m_filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (m_filler >= 0 && ::connect(m_filler, reinterpret_cast<sockaddr*>(&address), length) == 0)
+            m_port = ntohs(address.sin_port);
+    }
+    ~FullBacklog()
+    {
+        for (const int fd : {m_filler, m_listener}) {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    }
+    FullBacklog(const FullBacklog&) = delete;
+    FullBacklog& operator=(const FullBacklog&) = delete;
+
+    int port() const { return m_port; }
+
+private:
+    int m_listener = -1;
+    int m_filler = -1;
+    int m_port = 0;
+};
+
 } // namespace
 
 class TestFetch : public QObject
@@ -35,6 +78,7 @@ class TestFetch : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -64,6 +108,12 @@ private slots:
     void downloadFailures_data();
     void downloadFailures();
     void abortCancelsFileDownloadBeforeRequest();
+    void downloadGivesUpOnSilence_data();
+    void downloadGivesUpOnSilence();
+    void quitStopsEveryWaitAtOnce_data();
+    void quitStopsEveryWaitAtOnce();
+    void longerThanAllowedIsNoText_data();
+    void longerThanAllowedIsNoText();
     void loadFileOneCharacterPerByte();
     void loadFileErrors_data();
     void loadFileErrors();
@@ -72,6 +122,11 @@ private:
     QList<MessagePresenter::Message> m_boxes;
     QTemporaryDir m_dir;
 };
+
+void TestFetch::initTestCase()
+{
+    Application::watchForQuit(qApp);
+}
 
 void TestFetch::init()
 {
@@ -84,6 +139,7 @@ void TestFetch::init()
 
 void TestFetch::cleanup()
 {
+    Quitting::clear();
     MessagePresenter::setTestHook({});
     MainFrm::abort = 0;
 }
@@ -685,6 +741,131 @@ void TestFetch::abortCancelsFileDownloadBeforeRequest()
     QCOMPARE(m_boxes[0].text, kAborted);
     QCOMPARE(m_boxes[1].text, kAborted);
     QCOMPARE(MainFrm::abort, 1);
+}
+
+void TestFetch::downloadGivesUpOnSilence_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("connection never completes") << "connect";
+    QTest::newRow("accepted, never answered") << "silent";
+    QTest::newRow("body stalls") << "stall";
+}
+
+void TestFetch::downloadGivesUpOnSilence()
+{
+    QFETCH(QString, fault);
+    FaultServer server([&fault](FaultServer::Connection& c) {
+        if (fault == QLatin1String("stall"))
+            c.send("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\nsome");
+        c.pause(std::chrono::minutes(1)); // stop() wakes it
+    });
+    QVERIFY(server.start());
+    FullBacklog full;
+    QVERIFY(full.port() > 0);
+    const QString url = fault == QLatin1String("connect")
+        ? QStringLiteral("http://127.0.0.1:%1/file").arg(full.port())
+        : QString::fromStdString(server.url("/file"));
+
+    QElapsedTimer clock;
+    clock.start();
+    // Without limits the download would wait for ever: the callback ends it after 5 s.
+    UrlDownload download(url, m_dir.filePath(QStringLiteral("stalled.bin")),
+                         [&clock](UrlDownload*, quint32, quint32, UrlDownload::Status, const QString&,
+                                  bool& cancel) { cancel = clock.elapsed() > 5000; });
+    download.setTimeouts(std::chrono::milliseconds(300), std::chrono::milliseconds(300));
+    QVERIFY_THROWS_EXCEPTION(HarrowfinchError, download.execute());
+    const qint64 elapsed = clock.elapsed();
+    QVERIFY2(elapsed >= 250 && elapsed < 2000, qPrintable(QString::number(elapsed)));
+    QVERIFY(!QFile::exists(download.fileName()));
+    QCOMPARE(server.connections(), fault == QLatin1String("connect") ? 0 : 1);
+}
+
+void TestFetch::quitStopsEveryWaitAtOnce_data()
+{
+    QTest::addColumn<QString>("mode"); // empty: MyGetContents
+    QTest::addColumn<bool>("answer"); // the server sends headers and part of the body
+    QTest::newRow("HTTP client's wait") << QString() << false;
+    QTest::newRow("fallback's read") << "NORMAL" << true;
+    QTest::newRow("download's progress") << "FSTOREHTML" << true;
+}
+
+void TestFetch::quitStopsEveryWaitAtOnce()
+{
+    QFETCH(QString, mode);
+    QFETCH(bool, answer);
+    FaultServer server([answer](FaultServer::Connection& c) {
+        if (answer)
+            c.send("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + std::string(5000, 's'));
+        c.pause(std::chrono::minutes(1)); // stop() wakes it
+    });
+    QVERIFY(server.start());
+    const QString url = QString::fromStdString(server.url("/page"));
+
+    // The fetch runs inside the event loop, as every fetch of the program does; the
+    // application is asked to quit while it waits.
+    QString text = QStringLiteral("stale");
+    QElapsedTimer sinceQuit;
+    qint64 returnedAfter = -1;
+    QTimer::singleShot(0, this, [&] {
+        if (mode.isEmpty())
+            MyGetContents(url, text);
+        else
+            MyDownload(mode, url, text);
+        returnedAfter = sinceQuit.isValid() ? sinceQuit.elapsed() : -1;
+    });
+    QTimer::singleShot(400, this, [&] {
+        sinceQuit.start();
+        QCoreApplication::quit();
+    });
+    QCOMPARE(QCoreApplication::exec(), 0);
+
+    QVERIFY2(returnedAfter >= 0 && returnedAfter < 500, qPrintable(QString::number(returnedAfter)));
+    QVERIFY(Quitting::requested());
+    QCOMPARE(text, QString());
+    QCOMPARE(server.connections(), 1); // no fallback after the client was stopped
+    QVERIFY(m_boxes.isEmpty());
+    QCOMPARE(MainFrm::abort, 0);
+}
+
+void TestFetch::longerThanAllowedIsNoText_data()
+{
+    QTest::addColumn<bool>("clientFails"); // it gets a 503; the fallback gets the body
+    QTest::addColumn<qsizetype>("size");
+    QTest::addColumn<bool>("kept");
+    QTest::addColumn<std::size_t>("requestCount");
+    QTest::newRow("client, at the limit") << false << qsizetype(65536) << true << std::size_t(1);
+    // The server answered; asking again would give the same.
+    QTest::newRow("client, one byte over: no fallback")
+        << false << qsizetype(65537) << false << std::size_t(1);
+    QTest::newRow("client, 8 MiB") << false << qsizetype(8 << 20) << false << std::size_t(1);
+    QTest::newRow("fallback, at the limit") << true << qsizetype(65536) << true << std::size_t(2);
+    QTest::newRow("fallback, one byte over") << true << qsizetype(65537) << false << std::size_t(2);
+    QTest::newRow("fallback, 8 MiB") << true << qsizetype(8 << 20) << false << std::size_t(2);
+}
+
+void TestFetch::longerThanAllowedIsNoText()
+{
+    QFETCH(bool, clientFails);
+    QFETCH(qsizetype, size);
+    QFETCH(bool, kept);
+    QFETCH(std::size_t, requestCount);
+    const std::string body = "<b>message</b>" + std::string(std::size_t(size) - 14, 'x');
+    LocalHttpServer server;
+    server.server().Get("/page", [&](const httplib::Request& req, httplib::Response& res) {
+        if (clientFails && req.get_header_value("User-Agent") != "VevaDez")
+            res.status = 503;
+        else
+            res.set_content(body, "text/html");
+    });
+    QVERIFY(server.start());
+
+    QString text = QStringLiteral("stale");
+    MyGetContents(server.url("/page"), text, 65536);
+
+    QCOMPARE(text, kept ? QString::fromStdString(body) : QString());
+    QCOMPARE(server.requests().size(), requestCount);
+    QVERIFY(m_boxes.isEmpty());
+    QCOMPARE(MainFrm::abort, 0);
 }
 
 void TestFetch::loadFileOneCharacterPerByte()

@@ -11,6 +11,7 @@ private slots:
     void bytes_data();
     void bytes();
     void unknownCodesetRaises();
+    void undefinedBytesReadAsReplacement();
     void localeCodesetOfTheTestLocale();
 };
 
@@ -55,11 +56,26 @@ void TestHtmlStream::bytes()
     QFETCH(QByteArray, codeset);
     QFETCH(QByteArray, expected);
     QCOMPARE(HtmlStream::bytes(text, codeset), expected);
+    // Read back as the stream says: the mark is not text, every other byte is.
+    const QByteArray bom("\xEF\xBB\xBF");
+    const QByteArray body = expected.startsWith(bom) ? expected.sliced(3) : expected;
+    QCOMPARE(HtmlStream::text(expected, codeset),
+             HtmlStream::isUtf8(codeset) ? QString::fromUtf8(body) : QString::fromLatin1(body));
 }
 
 void TestHtmlStream::unknownCodesetRaises()
 {
     QVERIFY_THROWS_EXCEPTION(HarrowfinchError, HtmlStream::bytes(QStringLiteral("x"), "NO-SUCH-SET"));
+    QVERIFY_THROWS_EXCEPTION(HarrowfinchError, HtmlStream::text("x", "NO-SUCH-SET"));
+}
+
+void TestHtmlStream::undefinedBytesReadAsReplacement()
+{
+    QCOMPARE(HtmlStream::text("a\xE9"
+                              "b\r\n",
+                              "ANSI_X3.4-1968"),
+             QStringLiteral(u"a\uFFFDb\r\n"));
+    QCOMPARE(HtmlStream::text(QByteArray(5000, '\x80'), "ANSI_X3.4-1968"), QString(5000, QChar(0xFFFD)));
 }
 
 void TestHtmlStream::localeCodesetOfTheTestLocale()

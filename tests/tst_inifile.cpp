@@ -11,6 +11,7 @@
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -67,7 +68,11 @@ private slots:
     void edits();
     void newFileIsExactAndPrivate();
     void existingFileKeepsPermissions();
+    void existingFileKeepsModeAndOwner_data();
+    void existingFileKeepsModeAndOwner();
     void unchangedFileIsNotRewritten();
+    void lineBreaksRefused_data();
+    void lineBreaksRefused();
     void unwritableFolderRaises();
     void failedWriteLeavesFileAsItWas();
     void privateFolderMadeWhereMissing();
@@ -120,8 +125,21 @@ void TestIniFile::edits_data()
         << QByteArray("[SETTINGS]\r\n; c\r\n") << S << QStringList {"AppKey", "k"}
         << QByteArray("[SETTINGS]\r\nAppKey=k\r\n; c\r\n");
     QTest::newRow("line without equals kept")
-        << QByteArray("[SETTINGS]\r\nAppKey\r\n") << S << QStringList {"AppKey", "k"}
-        << QByteArray("[SETTINGS]\r\nAppKey\r\nAppKey=k\r\n");
+        << QByteArray("[SETTINGS]\r\nAppKeys\r\n") << S << QStringList {"AppKey", "k"}
+        << QByteArray("[SETTINGS]\r\nAppKeys\r\nAppKey=k\r\n");
+    // A line that is only the key's name is that key: it gains the value where it stands.
+    QTest::newRow("line that is the key's name")
+        << QByteArray("[SETTINGS]\r\n  appKEY \r\nB=1\n") << S << QStringList {"AppKey", "k", "B", "1"}
+        << QByteArray("[SETTINGS]\r\nappKEY=k\r\nB=1\n");
+    QTest::newRow("line that is the key's name, empty value")
+        << QByteArray("[SETTINGS]\nAppKey") << S << QStringList {"AppKey", ""}
+        << QByteArray("[SETTINGS]\nAppKey=");
+    QTest::newRow("line that is the key's name, first of duplicates")
+        << QByteArray("[SETTINGS]\r\nAppKey\r\nAppKey=old\r\n") << S << QStringList {"AppKey", "k"}
+        << QByteArray("[SETTINGS]\r\nAppKey=k\r\nAppKey=old\r\n");
+    QTest::newRow("UTF-16 line that is the key's name")
+        << utf16(QStringLiteral("[SETTINGS]\r\nAppKey\r\n")) << S << QStringList {"AppKey", "\u20ac"}
+        << utf16(QStringLiteral("[SETTINGS]\r\nAppKey=\u20ac\r\n"));
     QTest::newRow("same value changes nothing")
         << QByteArray("[SETTINGS]\n AppKey = abc \n") << S << QStringList {"AppKey", "abc"}
         << QByteArray("[SETTINGS]\n AppKey = abc \n");
@@ -193,6 +211,39 @@ void TestIniFile::existingFileKeepsPermissions()
     QCOMPARE(statOf(path).st_mode & 07777, mode_t(0644));
 }
 
+void TestIniFile::existingFileKeepsModeAndOwner_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("otherOwner");
+    QTest::newRow("read-only") << 0444 << false;
+    QTest::newRow("another user's") << 0640 << true;
+    QTest::newRow("another user's, set-group-id") << 02660 << true;
+}
+
+void TestIniFile::existingFileKeepsModeAndOwner()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, otherOwner);
+    if (::geteuid() != 0)
+        QSKIP("only root may save another user's file or a read-only one");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("app.ini"));
+    const QByteArray name = QFile::encodeName(path);
+    QVERIFY(writeFile(path, "[Other]\nB=2\n"));
+    const uid_t uid = otherOwner ? 4242 : ::geteuid();
+    const gid_t gid = otherOwner ? 4343 : ::getegid();
+    QCOMPARE(::chown(name.constData(), uid, gid), 0);
+    QCOMPARE(::chmod(name.constData(), mode_t(mode)), 0);
+
+    IniFile::writeValues(path, QStringLiteral("SETTINGS"), kAppEntries);
+
+    QCOMPARE(readAll(path), QByteArray("[Other]\nB=2\n[SETTINGS]\r\nAppKey=abc\r\nAppSecret=xyz\r\n"));
+    const struct stat after = statOf(path);
+    QCOMPARE(after.st_mode & 07777, mode_t(mode));
+    QCOMPARE(after.st_uid, uid);
+    QCOMPARE(after.st_gid, gid);
+}
+
 void TestIniFile::unchangedFileIsNotRewritten()
 {
     QTemporaryDir dir;
@@ -205,6 +256,60 @@ void TestIniFile::unchangedFileIsNotRewritten()
     IniFile::writeValues(path, QStringLiteral("SETTINGS"),
                          {{QStringLiteral("AppKey"), QStringLiteral("new")}});
     QVERIFY(statOf(path).st_ino != before);
+}
+
+void TestIniFile::lineBreaksRefused_data()
+{
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("LF in a value") << "SETTINGS"
+                                   << "AppKey"
+                                   << "1234\n[Other]\nX=evil"
+                                   << "the value of AppKey holds a line break";
+    QTest::newRow("lone CR in a value") << "SETTINGS"
+                                        << "AppSecret"
+                                        << "s\recret"
+                                        << "the value of AppSecret holds a line break";
+    QTest::newRow("CR LF at the end of a value") << "SETTINGS"
+                                                 << "AppKey"
+                                                 << "1234\r\n"
+                                                 << "the value of AppKey holds a line break";
+    QTest::newRow("key name") << "SETTINGS"
+                              << "App\nKey"
+                              << "1"
+                              << "a key name holds a line break";
+    QTest::newRow("section name") << "SETTINGS]\r\n[Other"
+                                  << "AppKey"
+                                  << "1"
+                                  << "the section name holds a line break";
+}
+
+void TestIniFile::lineBreaksRefused()
+{
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QString, why);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("app.ini"));
+    const QByteArray old("[SETTINGS]\r\nAppKey=old\r\nAppSecret=old\r\n");
+    QVERIFY(writeFile(path, old));
+    const ino_t inode = statOf(path).st_ino;
+
+    // The good entry first: it is not written either.
+    const QList<IniFile::Entry> entries {{QStringLiteral("Good"), QStringLiteral("g")}, {key, value}};
+    QString error;
+    try {
+        IniFile::writeValues(path, section, entries);
+    } catch (const HarrowfinchError& e) {
+        error = e.message();
+    }
+    QCOMPARE(error, QStringLiteral("Unable to write to %1: %2").arg(path, why));
+    QCOMPARE(readAll(path), old);
+    QCOMPARE(statOf(path).st_ino, inode);
+    QVERIFY_THROWS_EXCEPTION(HarrowfinchError, IniFile::withValues(old, section, entries));
 }
 
 void TestIniFile::unwritableFolderRaises()

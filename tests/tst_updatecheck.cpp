@@ -1,7 +1,10 @@
+#include "FaultServer.h"
 #include "HttpClient.h"
 #include "LocalHttpServer.h"
+#include "Quitting.h"
 #include "UpdateCheck.h"
 #include "VersionFrm.h"
+#include "header.h"
 #include "support/DialogTestSupport.h"
 #include "support/WebTestMain.h"
 
@@ -76,6 +79,18 @@ private:
     qint64 m_longestGap = 0;
 };
 
+// Counts the times a window becomes visible.
+class ShowCounter : public QObject
+{
+public:
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == QEvent::Show;
+        return false;
+    }
+};
+
 QByteArray padded(const QByteArray& text, qsizetype size)
 {
     return text + QByteArray(size - text.size(), ' ');
@@ -99,6 +114,8 @@ private slots:
     void noVersionOfOurOwnAsksNothing();
     void silentServerLeavesWindowUsable();
     void quittingDuringCheckReturnsAtOnce();
+    void closingMainWindowStopsFetchAtOnce();
+    void closingDuringNoticeMessageShowsNothing();
 
 private:
     // Serves `body` with `status` as the version page, and a message for the notice.
@@ -368,6 +385,75 @@ void TestUpdateCheck::quittingDuringCheckReturnsAtOnce()
     QVERIFY2(elapsed < 500, qPrintable(QString::number(elapsed)));
     QCOMPARE(finished.count(), 0);
     QVERIFY(!m_form->isVisible());
+}
+
+void TestUpdateCheck::closingMainWindowStopsFetchAtOnce()
+{
+    FaultServer silent([](FaultServer::Connection& c) { c.pause(std::chrono::minutes(1)); });
+    QVERIFY(silent.start());
+
+    QString text = QStringLiteral("stale");
+    QElapsedTimer sinceClose;
+    qint64 returnedAfter = -1;
+    QTimer::singleShot(0, this, [&] {
+        MyGetContents(QString::fromStdString(silent.url("/page")), text);
+        returnedAfter = sinceClose.isValid() ? sinceClose.elapsed() : -1;
+    });
+    QTimer::singleShot(400, m_main.get(), [&] {
+        sinceClose.start();
+        m_main->close();
+    });
+    QCOMPARE(QCoreApplication::exec(), 0);
+    const qint64 loopEndedAfter = sinceClose.elapsed();
+
+    qInfo("fetch returned %lld ms, the loop ended %lld ms after the close", returnedAfter, loopEndedAfter);
+    QVERIFY2(returnedAfter >= 0 && returnedAfter < 500, qPrintable(QString::number(returnedAfter)));
+    QVERIFY2(loopEndedAfter < 1000, qPrintable(QString::number(loopEndedAfter)));
+    QCOMPARE(text, QString());
+    QCOMPARE(silent.connections(), 1); // the fallback did not start
+    QVERIFY(m_log->shown.isEmpty());
+    QCOMPARE(MainFrm::abort, 0);
+}
+
+// The start-up check finds a newer version, the notice asks for its message, and the user
+// closes the main window while nobody answers: the program ends, and the notice never appears.
+void TestUpdateCheck::closingDuringNoticeMessageShowsNothing()
+{
+    LocalHttpServer site;
+    serve(site, 200, "9.9.9.9");
+    QVERIFY(site.start());
+    FaultServer silent([](FaultServer::Connection& c) { c.pause(std::chrono::minutes(1)); });
+    QVERIFY(silent.start());
+    MainFrm::VersionMessageURL = QString::fromStdString(silent.url(kMessagePath));
+
+    ShowCounter shows;
+    m_form->installEventFilter(&shows);
+    UpdateCheck check(m_form.get());
+    check.start(site.url());
+
+    // Closed once the message request is out, as the user would.
+    QElapsedTimer sinceClose;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, m_main.get(), [&] {
+        if (silent.connections() > 0 && !sinceClose.isValid()) {
+            sinceClose.start();
+            m_main->close();
+        }
+    });
+    poll.start(20);
+    QTimer::singleShot(15000, qApp, [] { QCoreApplication::exit(1); });
+    QCOMPARE(QCoreApplication::exec(), 0);
+    const qint64 elapsed = sinceClose.elapsed();
+
+    qInfo("the loop ended %lld ms after the close", elapsed);
+    QVERIFY(sinceClose.isValid());
+    QVERIFY2(elapsed < 1000, qPrintable(QString::number(elapsed)));
+    QCOMPARE(site.requestCount(kVersionPath), std::size_t(1));
+    QCOMPARE(silent.connections(), 1);
+    QCOMPARE(shows.count, 0);
+    QVERIFY(!m_form->isVisible());
+    QVERIFY(m_log->shown.isEmpty());
+    QCOMPARE(MainFrm::abort, 0);
 }
 
 HARROWFINCH_WEB_TEST_MAIN(TestUpdateCheck)

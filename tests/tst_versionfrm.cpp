@@ -297,6 +297,9 @@ void TestVersionForm::reply_data()
     QTest::newRow("two lines on one") << QByteArray("first\r\nsecond") << 520 << "first second";
     QTest::newRow("line-break tag") << QByteArray("first<br>\r\nsecond") << 520 << "first\nsecond";
     QTest::newRow("surrounding blanks dropped") << QByteArray("\r\n  hello \r\n") << 520 << "hello";
+    // The notice reads 64 KiB of message at most; a longer reply is no message.
+    QTest::newRow("64 KiB") << QByteArray("hello") + QByteArray(65536 - 5, ' ') << 520 << "hello";
+    QTest::newRow("64 KiB and one byte") << QByteArray("hello") + QByteArray(65537 - 5, ' ') << 335 << "";
 }
 
 void TestVersionForm::reply()

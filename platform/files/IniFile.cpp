@@ -8,6 +8,8 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace IniFile {
 
@@ -200,11 +202,14 @@ QByteArray applyOne(const QByteArray& original, const QString& sectionName, cons
         if (l.kind != Line::Key)
             continue;
         lastKeyLine = i;
-        if (l.equals < 0 || !sameName(text.decode(l.nameBegin, l.nameEnd), wantedKey))
+        if (!sameName(text.decode(l.nameBegin, l.nameEnd), wantedKey))
             continue;
-        const auto [valueBegin, valueEnd] = text.trimmed(l.equals + text.unit(), l.contentEnd);
-        if (text.decode(valueBegin, valueEnd) == value)
-            return original;
+        // A line that is only the key's name is that key, without a value so far.
+        if (l.equals >= 0) {
+            const auto [valueBegin, valueEnd] = text.trimmed(l.equals + text.unit(), l.contentEnd);
+            if (text.decode(valueBegin, valueEnd) == value)
+                return original;
+        }
         const QByteArray keyBytes = original.sliced(l.nameBegin, l.nameEnd - l.nameBegin);
         return result.replace(l.begin, l.contentEnd - l.begin, keyBytes + text.encode(u'=' + value));
     }
@@ -221,10 +226,50 @@ QByteArray applyOne(const QByteArray& original, const QString& sectionName, cons
     throw HarrowfinchError(QStringLiteral("Unable to write to ") + path);
 }
 
+bool hasLineBreak(const QString& text)
+{
+    return text.contains(u'\r') || text.contains(u'\n');
+}
+
+// Why the names and values cannot be written, or nothing: a line break would end the line and
+// start another one, which the file would then read as a key or a section of its own.
+QString lineBreakIn(const QString& section, const QList<Entry>& entries)
+{
+    if (hasLineBreak(section))
+        return QStringLiteral("the section name holds a line break");
+    for (const Entry& e : entries) {
+        if (hasLineBreak(e.key))
+            return QStringLiteral("a key name holds a line break");
+        if (hasLineBreak(e.value))
+            return QStringLiteral("the value of %1 holds a line break").arg(e.key);
+    }
+    return QString();
+}
+
+// Gives the replacement the existing file's mode, and its owner and group where we may (root
+// may; others keep their own, which the file already had if they could write it).
+bool takeOverOwnership(QSaveFile& file, const QString& path)
+{
+    struct stat existing
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &existing) != 0)
+        return false;
+    const int fd = file.handle();
+    if (fd < 0)
+        return false;
+    if (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid())
+        (void)::fchown(fd, existing.st_uid, existing.st_gid); // refused unless privileged: fine
+    // After the owner: a change of owner clears the set-id bits.
+    return ::fchmod(fd, existing.st_mode & 07777) == 0;
+}
+
 } // namespace
 
 QByteArray withValues(const QByteArray& original, const QString& section, const QList<Entry>& entries)
 {
+    if (const QString why = lineBreakIn(section, entries); !why.isEmpty())
+        throw HarrowfinchError(QStringLiteral("Cannot write to an initialisation file: ") + why);
     QByteArray bytes = original;
     for (const Entry& e : entries)
         bytes = applyOne(bytes, section, e.key, e.value);
@@ -234,11 +279,13 @@ QByteArray withValues(const QByteArray& original, const QString& section, const 
 QByteArray withValue(const QByteArray& original, const QString& section, const QString& key,
                      const QString& value)
 {
-    return applyOne(original, section, key, value);
+    return withValues(original, section, {{key, value}});
 }
 
 void writeValues(const QString& path, const QString& section, const QList<Entry>& entries)
 {
+    if (const QString why = lineBreakIn(section, entries); !why.isEmpty())
+        throw HarrowfinchError(QStringLiteral("Unable to write to %1: %2").arg(path, why));
     QByteArray original;
     const bool exists = QFileInfo::exists(path);
     if (exists) {
@@ -258,8 +305,9 @@ void writeValues(const QString& path, const QString& section, const QList<Entry>
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         failWrite(path);
-    // The temporary file takes over an existing file's permissions; a new one is private.
-    if (!exists && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+    // The replacement takes over an existing file's mode and owner; a new file is private.
+    if (exists ? !takeOverOwnership(file, path)
+               : !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         failWrite(path);
     if (file.write(updated) != updated.size() || !commitSaveFile(file))
         failWrite(path);

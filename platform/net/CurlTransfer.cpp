@@ -1,10 +1,12 @@
 #include "CurlTransfer.h"
 
 #include "HarrowfinchError.h"
+#include "Quitting.h"
 
 #include <QCoreApplication>
 #include <QUrl>
 #include <algorithm>
+#include <cstdio>
 #include <exception>
 #include <utility>
 
@@ -125,6 +127,10 @@ void Transfer::start()
 bool Transfer::pump(const std::function<bool()>& until)
 {
     while (!m_finished) {
+        if (Quitting::requested()) {
+            stopForQuit();
+            break;
+        }
         if (until && until())
             return false;
         int running = 0;
@@ -155,6 +161,14 @@ void Transfer::cancel()
 {
     if (m_added && !m_finished)
         finish(CURLE_ABORTED_BY_CALLBACK);
+}
+
+void Transfer::stopForQuit()
+{
+    if (m_finished)
+        return;
+    finish(CURLE_ABORTED_BY_CALLBACK);
+    std::snprintf(m_errorBuffer, sizeof m_errorBuffer, "%s", "The program is ending");
 }
 
 QString Transfer::errorText() const

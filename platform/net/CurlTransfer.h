@@ -101,7 +101,8 @@ public:
     // connections) the transfer. It makes progress only inside pump().
     void start();
     // Drives the transfer and processes pending events until it finishes or `until` returns
-    // true (checked between rounds). Returns finished().
+    // true (checked between rounds). Returns finished(). Once the program is ending
+    // (Quitting) the transfer stops at once, failing with CURLE_ABORTED_BY_CALLBACK.
     bool pump(const std::function<bool()>& until = {});
     // Lets held-back body bytes flow again (see BodySink).
     void resume();
@@ -125,6 +126,7 @@ private:
     static int onProgress(void* self, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t);
     static int onPreRequest(void* self, char*, char*, int, int);
     void finish(CURLcode result);
+    void stopForQuit();
     void collectDone();
     void raiseSinkError();
     bool idleTooLong() const;

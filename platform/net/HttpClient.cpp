@@ -21,7 +21,7 @@ HttpGet::HttpGet(const QString& url)
     m_transfer.setIdleTimeout(std::chrono::milliseconds(kReadTimeoutMs));
     m_transfer.setBodySink([this](const char* data, size_t size) {
         if (m_bodyLimit >= 0 && size > size_t(m_bodyLimit - m_body.size()))
-            throw HarrowfinchError(QStringLiteral("Response longer than %1 bytes").arg(m_bodyLimit));
+            throw ResponseTooLong(QStringLiteral("Response longer than %1 bytes").arg(m_bodyLimit));
         // A limited body is small: the announced length is not trusted for the reservation.
         if (m_body.isEmpty() && m_bodyLimit < 0)
             m_transfer.reserveForBody(m_body);
@@ -71,9 +71,10 @@ QString HttpGet::text() const
     return CharsetDecoding::decode(m_contentType, m_body);
 }
 
-QString httpGetText(const QString& url)
+QString httpGetText(const QString& url, qsizetype maxBody)
 {
     HttpGet get(url);
+    get.setBodyLimit(maxBody);
     do
         get.transfer().pump();
     while (!get.advance());

@@ -12,9 +12,18 @@
 // and may destroy the HttpGet (or cancel() its transfer) at any moment.
 
 #include "CurlTransfer.h"
+#include "HarrowfinchError.h"
 
 #include <QByteArray>
 #include <QString>
+
+// A response body longer than the caller allows: the server answered, but not with what was
+// asked for.
+class ResponseTooLong : public HarrowfinchError
+{
+public:
+    using HarrowfinchError::HarrowfinchError;
+};
 
 class HttpGet
 {
@@ -34,8 +43,9 @@ public:
 
     Curl::Transfer& transfer() { return m_transfer; }
 
-    // A response body longer than this many bytes fails the transfer as soon as the excess
-    // arrives; nothing past the limit is kept. Negative (the default): no limit.
+    // A response body longer than this many bytes fails the transfer with ResponseTooLong as
+    // soon as the excess arrives; nothing past the limit is kept. Negative (the default): no
+    // limit.
     void setBodyLimit(qsizetype bytes) { m_bodyLimit = bytes; }
 
     // Call once the transfer finished. Returns false when it follows a redirect (the transfer
@@ -58,5 +68,6 @@ private:
     bool m_limitReached = false;
 };
 
-// Runs one HttpGet to its end on the calling thread, processing pending events meanwhile.
-QString httpGetText(const QString& url);
+// Runs one HttpGet to its end on the calling thread, processing pending events meanwhile; with
+// a body limit as setBodyLimit() says.
+QString httpGetText(const QString& url, qsizetype maxBody = -1);

@@ -95,6 +95,8 @@ void InternetRequest::reserveForBody(QByteArray& body) const
 
 size_t InternetRequest::receive(const char* data, size_t size)
 {
+    // curl hands over no body of a redirect it follows: these bytes belong to the final response.
+    m_headersDone = true;
     if (pending() >= kHoldBackAt) {
         m_held = true;
         return CURL_WRITEFUNC_PAUSE;
@@ -110,13 +112,15 @@ void InternetRequest::onHeader(QByteArrayView line)
         return;
     }
     if (line.size() > 9 && line.first(9).compare("location:", Qt::CaseInsensitive) == 0) {
-        m_sawLocation = true;
+        // curl ignores an empty target, and then does not follow.
+        if (!line.sliced(9).trimmed().isEmpty())
+            m_sawLocation = true;
         return;
     }
     if (line != "\r\n" && line != "\n")
         return;
     // The end of a response's headers: the body follows unless it is an interim answer or a
-    // redirect that curl is about to follow (any 3xx with a target).
+    // redirect that curl is about to follow (any 3xx with a non-empty target).
     const long status = m_transfer->responseCode();
     const bool redirect = status >= 300 && status < 400 && m_sawLocation;
     if (status >= 200 && !redirect)

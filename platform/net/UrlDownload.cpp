@@ -2,6 +2,7 @@
 
 #include "CurlTransfer.h"
 #include "HarrowfinchError.h"
+#include "InternetSession.h"
 #include "SaveFile.h"
 
 #include <algorithm>
@@ -26,7 +27,15 @@ UrlDownload::UrlDownload(const QString& url, const QString& fileName, ProgressCa
     : m_url(url)
     , m_fileName(fileName)
     , m_onProgress(std::move(onProgress))
+    , m_connectTimeout(InternetRequest::kConnectTimeoutMs)
+    , m_idleTimeout(InternetRequest::kIdleTimeoutMs)
 { }
+
+void UrlDownload::setTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds idle)
+{
+    m_connectTimeout = connect;
+    m_idleTimeout = idle;
+}
 
 QString UrlDownload::statusText(Status status)
 {
@@ -67,6 +76,9 @@ void UrlDownload::execute()
     check(curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L), "CURLOPT_FOLLOWLOCATION");
     check(curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 20L), "CURLOPT_MAXREDIRS");
     check(curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L), "CURLOPT_FAILONERROR");
+    check(curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(m_connectTimeout.count())),
+          "CURLOPT_CONNECTTIMEOUT_MS");
+    transfer.setIdleTimeout(m_idleTimeout);
     bool cancelledByCallback = false;
     transfer.setBodySink([&file](const char* data, size_t size) {
         return file.write(data, qint64(size)) == qint64(size) ? size : size_t(0);

@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QString>
+#include <chrono>
 #include <functional>
 
 class UrlDownload : public QObject
@@ -30,6 +31,10 @@ public:
     const QString& url() const { return m_url; }
     const QString& fileName() const { return m_fileName; }
 
+    // The limits of the fallback read (InternetRequest) unless set otherwise: time to connect,
+    // and silence once connected. A download that exceeds one fails.
+    void setTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds idle);
+
     // Runs the download on the calling thread, processing pending events meanwhile. Throws
     // HarrowfinchError when it fails: address not http/https, no connection, a status outside
     // 200-299, a write error, or a cancel from the callback.
@@ -43,4 +48,6 @@ private:
     QString m_url;
     QString m_fileName;
     ProgressCallback m_onProgress;
+    std::chrono::milliseconds m_connectTimeout;
+    std::chrono::milliseconds m_idleTimeout;
 };

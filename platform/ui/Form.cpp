@@ -1,6 +1,7 @@
 #include "Form.h"
 
 #include "WindowFrame.h"
+#include "Quitting.h"
 
 #include <QKeyEvent>
 #include <QWidget>
@@ -34,12 +35,18 @@ void TForm::setVisible(bool visible)
         // A show handler that lets events run (a fetch does) must not start itself again.
         if (m_inFormShow)
             return;
+        // Nothing of ours appears once the program is ending, also when it began to end while
+        // the show handler waited.
+        if (Quitting::requested())
+            return;
         m_inFormShow = true;
         m_frame->prepare();
         m_outerHeight.reset();
         m_placedAt.reset();
         FormShow(this);
         m_inFormShow = false;
+        if (Quitting::requested())
+            return;
     }
     QDialog::setVisible(visible);
 }

@@ -1,5 +1,7 @@
 #include "HtmlLabel.h"
 
+#include "InertHtml.h"
+
 #include <QDesktopServices>
 #include <QUrl>
 
@@ -18,7 +20,7 @@ THTMLabel::THTMLabel(QWidget* parent)
 void THTMLabel::setHTMLText(const QStringList& lines)
 {
     m_lines = lines;
-    setText(HtmlLabel::joinLines(lines));
+    setText(InertHtml::fromHtml(HtmlLabel::joinLines(lines)));
 }
 
 void THTMLabel::openLink(const QString& link)

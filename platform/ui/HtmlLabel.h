@@ -6,7 +6,8 @@
 // Rich text held as lines. The lines are shown joined by single spaces, so a line break in the
 // text reads as a space and only mark-up such as <br> starts a new line. A left click on a link
 // hands it to the desktop when it is an http, https or mailto address; the text may come from
-// a server, so no other kind of address is ever opened.
+// a server, so no other kind of address is ever opened, and nothing the mark-up names is loaded
+// (see InertHtml).
 class THTMLabel : public QLabel
 {
     Q_OBJECT

@@ -105,6 +105,49 @@ QByteArray HtmlStream::bytes(const QString& text, const QByteArray& codeset)
     return encode(joined, codeset);
 }
 
+QString HtmlStream::text(const QByteArray& bytes, const QByteArray& codeset)
+{
+    if (isUtf8(codeset)) {
+        const QByteArrayView mark("\xEF\xBB\xBF");
+        return QString::fromUtf8(bytes.startsWith(mark) ? QByteArrayView(bytes).sliced(mark.size()) : bytes);
+    }
+    const Iconv cd(iconv_open("UTF-8", codeset.constData()));
+    if (cd.get() == reinterpret_cast<iconv_t>(-1))
+        throw HarrowfinchError(
+            QStringLiteral("The character set %1 is not supported").arg(QString::fromLatin1(codeset)));
+    QByteArray input = bytes;
+    QByteArray output(input.size() * 4 + 16, Qt::Uninitialized);
+    char* in = input.data();
+    std::size_t inLeft = std::size_t(input.size());
+    char* out = output.data();
+    std::size_t outLeft = std::size_t(output.size());
+    while (inLeft > 0) {
+        if (iconv(cd.get(), &in, &inLeft, &out, &outLeft) != std::size_t(-1))
+            break;
+        if (errno == E2BIG) {
+            const qsizetype used = out - output.data();
+            output.resize(output.size() * 2);
+            out = output.data() + used;
+            outLeft = std::size_t(output.size() - used);
+            continue;
+        }
+        // A byte the set does not define: the replacement character, and on.
+        ++in;
+        --inLeft;
+        if (outLeft < 3) {
+            const qsizetype used = out - output.data();
+            output.resize(output.size() * 2);
+            out = output.data() + used;
+            outLeft = std::size_t(output.size() - used);
+        }
+        for (const char c : {'\xEF', '\xBF', '\xBD'})
+            *out++ = c;
+        outLeft -= 3;
+    }
+    output.truncate(out - output.data());
+    return QString::fromUtf8(output);
+}
+
 QByteArray HtmlStream::localeCodeset()
 {
     return QByteArray(nl_langinfo(CODESET));

@@ -17,6 +17,10 @@ QStringList lines(const QString& text);
 // the set cannot represent becomes "?". Raises HarrowfinchError for an unknown codeset.
 QByteArray bytes(const QString& text, const QByteArray& codeset);
 
+// The text a reader of the stream finds: the bytes decoded from codeset, a leading UTF-8
+// byte-order mark taken as the mark it is. Raises HarrowfinchError for an unknown codeset.
+QString text(const QByteArray& bytes, const QByteArray& codeset);
+
 // The character set of the user's locale (LC_CTYPE), e.g. "UTF-8" or "ANSI_X3.4-1968".
 QByteArray localeCodeset();
 

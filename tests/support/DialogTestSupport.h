@@ -5,6 +5,7 @@
 
 #include "MainFrm.h"
 #include "MessagePresenter.h"
+#include "Quitting.h"
 #include "UrlRecorder.h"
 
 #include <QColor>
@@ -70,6 +71,8 @@ template<typename Form> class DialogFixture
 protected:
     void setUpForms(const QRect& mainGeometry)
     {
+        // A test that closed the main window or quit ended the previous run.
+        Quitting::clear();
         m_main = makeMainForm();
         m_main->setGeometry(mainGeometry);
         m_main->show();

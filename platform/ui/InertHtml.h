@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+// Rich text that loads nothing. Qt's rich text fetches what mark-up names: pictures (<img>,
+// background attributes, CSS url()) and style sheets (<link>), from any path, file:, qrc: or
+// data: address, and reads a named file whole, even a FIFO or /dev/zero. Text from a server
+// must never reach the disk or the memory that way.
+namespace InertHtml {
+
+// The same text rebuilt from what it shows: paragraphs (margins, alignment), line breaks,
+// bold, italic, underlined and struck-out text, text colour and size, sub- and superscript, and
+// links. Nothing else survives: a picture leaves its alternative text, a table or a list its
+// paragraphs, and an empty paragraph nothing. The mark-up is read by a
+// document that loads no resource, and the result names none, so a label given it loads
+// nothing either.
+QString fromHtml(const QString& html);
+
+} // namespace InertHtml

@@ -1,0 +1,244 @@
+#include "HtmlLabel.h"
+#include "Resources.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextDocument>
+#include <atomic>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+// The HTML label shows text from a server: whatever its mark-up names (pictures, backgrounds,
+// style sheets; by path, file:, qrc: or data: address) is never opened, read or drawn.
+
+namespace {
+
+QString plainText(const QLabel& label)
+{
+    QTextDocument doc;
+    doc.setHtml(label.text());
+    return doc.toPlainText();
+}
+
+// Pixels of a strong red, the colour of the test pictures.
+int redPixels(const QImage& image)
+{
+    int count = 0;
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < argb.height(); ++y) {
+        for (int x = 0; x < argb.width(); ++x) {
+            const QRgb p = argb.pixel(x, y);
+            count += qRed(p) > 200 && qGreen(p) < 60 && qBlue(p) < 60;
+        }
+    }
+    return count;
+}
+
+QByteArray redPng()
+{
+    QImage image(64, 64, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// Lays the label out and paints it, as showing it does: pictures are looked up then.
+QImage shown(THTMLabel& label)
+{
+    label.resize(300, 200);
+    label.heightForWidth(300);
+    return label.grab().toImage();
+}
+
+// Watches a FIFO from another thread: opening it for writing without blocking succeeds only
+// while somebody has it open for reading. A reader that opened it is released at once (the
+// writer closes, the reader sees the end), so the test fails instead of hanging.
+class FifoWatch
+{
+public:
+    explicit FifoWatch(const QByteArray& path)
+        : m_thread([this, path] {
+            while (!m_stop) {
+                const int fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0) {
+                    m_opened = true;
+                    ::close(fd);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        })
+    { }
+    ~FifoWatch() { stop(); }
+    FifoWatch(const FifoWatch&) = delete;
+    FifoWatch& operator=(const FifoWatch&) = delete;
+
+    bool stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_opened;
+    }
+
+private:
+    std::atomic<bool> m_stop {false};
+    std::atomic<bool> m_opened {false};
+    std::thread m_thread;
+};
+
+} // namespace
+
+class TestHtmlLabel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void namedFilesAreNeverOpened_data();
+    void namedFilesAreNeverOpened();
+    void endlessFileIsNeverRead_data();
+    void endlessFileIsNeverRead();
+    void picturesAreNotShown_data();
+    void picturesAreNotShown();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestHtmlLabel::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    harrowfinchInitResources();
+}
+
+void TestHtmlLabel::namedFilesAreNeverOpened_data()
+{
+    QTest::addColumn<QString>("html"); // %1: the FIFO's absolute path
+    QTest::newRow("picture by path") << "<b>New</b><img src=\"%1\">";
+    QTest::newRow("picture by file: address") << "<b>New</b><img src=\"file://%1\">";
+    QTest::newRow("picture by relative path") << "<b>New</b><img src=\"fifo\">";
+    QTest::newRow("picture with a size") << "<b>New</b><img src=\"%1\" width=\"20\" height=\"20\">";
+    QTest::newRow("CSS url()") << "<p style=\"background-image: url(%1)\"><b>New</b></p>";
+    QTest::newRow("table background") << "<table background=\"%1\"><tr><td><b>New</b></td></tr></table>";
+    QTest::newRow("style sheet") << "<html><head><link rel=\"stylesheet\" type=\"text/css\" "
+                                    "href=\"%1\"></head><body><b>New</b></body></html>";
+    QTest::newRow("style sheet by file: address")
+        << "<html><head><link rel=\"stylesheet\" type=\"text/css\" "
+           "href=\"file://%1\"></head><body><b>New</b></body></html>";
+}
+
+void TestHtmlLabel::namedFilesAreNeverOpened()
+{
+    QFETCH(QString, html);
+    const QString fifo = m_dir.filePath(QStringLiteral("fifo"));
+    QFile::remove(fifo);
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // Relative names resolve against the working folder.
+    const QString oldCurrent = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_dir.path()));
+
+    FifoWatch watch(QFile::encodeName(fifo));
+    THTMLabel label;
+    label.setHTMLText({html.arg(fifo)});
+    shown(label);
+    const bool opened = watch.stop();
+    QDir::setCurrent(oldCurrent);
+
+    QVERIFY(!opened);
+    QCOMPARE(plainText(label).trimmed(), QStringLiteral("New"));
+}
+
+void TestHtmlLabel::endlessFileIsNeverRead_data()
+{
+    QTest::addColumn<QString>("html");
+    QTest::newRow("picture") << "<b>New</b><img src=\"/dev/zero\">";
+    QTest::newRow("background") << "<p style=\"background-image:url(file:///dev/zero)\"><b>New</b></p>";
+}
+
+void TestHtmlLabel::endlessFileIsNeverRead()
+{
+    QFETCH(QString, html);
+    // Reading /dev/zero whole never ends: a gigabyte more address space than now makes it end
+    // in an allocation failure instead of taking the machine's memory. AddressSanitizer reserves
+    // far more address space of its own, so there the bound stays off.
+    rlimit saved {};
+    QCOMPARE(getrlimit(RLIMIT_AS, &saved), 0);
+#if !defined(__SANITIZE_ADDRESS__)
+    QFile status(QStringLiteral("/proc/self/status"));
+    QVERIFY(status.open(QIODevice::ReadOnly));
+    rlim_t size = 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmSize:"))
+            size = rlim_t(line.mid(7).trimmed().split(' ').first().toLongLong()) * 1024;
+    }
+    QVERIFY(size > 0);
+    rlimit bounded = saved;
+    bounded.rlim_cur = std::min<rlim_t>(saved.rlim_cur, size + (rlim_t(1) << 30));
+    QCOMPARE(setrlimit(RLIMIT_AS, &bounded), 0);
+#endif
+    bool failed = false;
+    THTMLabel label;
+    try {
+        label.setHTMLText({html});
+        shown(label);
+    } catch (const std::bad_alloc&) {
+        failed = true;
+    }
+    setrlimit(RLIMIT_AS, &saved);
+    QVERIFY(!failed);
+    QCOMPARE(plainText(label).trimmed(), QStringLiteral("New"));
+}
+
+void TestHtmlLabel::picturesAreNotShown_data()
+{
+    const QString path = m_dir.filePath(QStringLiteral("red.png"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(redPng()) > 0);
+    file.close();
+    const QString data = QStringLiteral("data:image/png;base64,") + QString::fromLatin1(redPng().toBase64());
+
+    QTest::addColumn<QString>("html");
+    QTest::newRow("data: picture") << QStringLiteral("<b>New</b><img src=\"%1\">").arg(data);
+    QTest::newRow("data: background")
+        << QStringLiteral("<table background=\"%1\" width=\"200\" height=\"100\"><tr><td><b>New</b></td></tr>"
+                          "</table>")
+               .arg(data);
+    QTest::newRow("data: CSS url()")
+        << QStringLiteral("<p style=\"background-image:url(%1)\"><b>New</b></p>").arg(data);
+    QTest::newRow("file picture") << QStringLiteral("<b>New</b><img src=\"%1\">").arg(path);
+    QTest::newRow("file picture, explicit size")
+        << QStringLiteral("<b>New</b><img src=\"file://%1\" width=\"64\" height=\"64\">").arg(path);
+    // The program's own logo, 336 x 112.
+    QTest::newRow("qrc: picture") << "<b>New</b><img src=\"qrc:/harrowfinch/logo.png\">";
+    QTest::newRow("resource path picture") << "<b>New</b><img src=\":/harrowfinch/logo.png\">";
+}
+
+void TestHtmlLabel::picturesAreNotShown()
+{
+    QFETCH(QString, html);
+    THTMLabel label;
+    label.setHTMLText({html});
+    const QImage image = shown(label);
+    THTMLabel textOnly;
+    textOnly.setHTMLText({QStringLiteral("<b>New</b>")});
+    shown(textOnly);
+
+    QCOMPARE(redPixels(image), 0);
+    // No picture takes room either: the label is no taller than its text alone.
+    QVERIFY2(label.heightForWidth(300) <= textOnly.heightForWidth(300) + 4,
+             qPrintable(
+                 QStringLiteral("%1 > %2").arg(label.heightForWidth(300)).arg(textOnly.heightForWidth(300))));
+    QCOMPARE(plainText(label).trimmed(), QStringLiteral("New"));
+}
+
+QTEST_MAIN(TestHtmlLabel)
+#include "tst_htmllabel.moc"
