@@ -8,15 +8,19 @@
 #include "header.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <array>
 
 TEventHandlers* EvHandler = nullptr;
 
 namespace {
 
-constexpr qsizetype kChunkSize = 4097;
+// Reads take what the transfer holds, up to this much, straight into the received bytes.
+constexpr qsizetype kReadSize = 256 * 1024;
+// Pending events run between reads once this long has passed since they last ran; a read that
+// waits on the network runs them itself.
+constexpr qint64 kEventIntervalMs = 5;
 
 // EvHandler is never filled and the handler keeps no state: calls go to this instance then.
 TEventHandlers& eventHandlers()
@@ -92,20 +96,31 @@ bool DownloadSource(const QString& URL, QString& Content)
     if (!request.isOpen())
         return success;
 
-    // Bytes first, text once at the end: a character split between two chunks stays whole.
+    // Bytes first, text once at the end: a character split between two reads stays whole.
     QByteArray received;
     request.reserveForBody(received);
-    std::array<char, kChunkSize> buffer {};
+    QElapsedTimer sinceEvents;
+    sinceEvents.start();
+    const auto letEventsRun = [&sinceEvents] {
+        if (sinceEvents.hasExpired(kEventIntervalMs)) {
+            QCoreApplication::processEvents();
+            sinceEvents.restart();
+        }
+    };
     qsizetype bytesRead = 0;
     bool readFailed = false;
     for (;;) {
         if (MainFrm::abort > 0)
             break;
-        QCoreApplication::processEvents();
-        received.append(buffer.data(), bytesRead);
-        buffer.fill(0);
-        readFailed = !request.read(buffer.data(), kChunkSize, bytesRead);
-        QCoreApplication::processEvents();
+        letEventsRun();
+        const qsizetype before = received.size();
+        readFailed = !request.read(received, kReadSize, bytesRead);
+        letEventsRun();
+        // A stop requested while the read waited or events ran drops what that read brought.
+        if (MainFrm::abort > 0) {
+            received.truncate(before);
+            break;
+        }
         if (readFailed || bytesRead == 0)
             break;
     }
