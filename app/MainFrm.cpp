@@ -9,8 +9,11 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QUrl>
+#include <QWebEngineView>
 #include <QWindow>
+#include <utility>
 
 namespace MainFrm {
 TMainForm* MainForm = nullptr;
@@ -52,6 +55,7 @@ TMainForm::TMainForm(QWidget* parent)
     m_ui->TopLogo->setPixmap(
         logo.scaled(m_ui->TopLogo->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
     m_ui->TopLogo->raise();
+    m_ui->WelcomePlaceholder->setBackgroundRole(QPalette::Base);
 
     connect(m_ui->CloseBtn, &QToolButton::clicked, this,
             ErrorBox::guarded([this](bool) { CloseBtnClick(m_ui->CloseBtn); }));
@@ -78,7 +82,12 @@ void TMainForm::FormCreate(QObject*)
 void TMainForm::FormShow(QObject*)
 {
     // The browser loads on its own; the window neither waits for it nor checks the result.
-    m_ui->WelcomeBrowser->setUrl(QUrl(MainFrm::WelcomeURL));
+    // Before the window's first frame the browser does not exist yet: it navigates when made.
+    const QUrl url(MainFrm::WelcomeURL);
+    if (m_browser)
+        m_browser->setUrl(url);
+    else
+        m_pendingNavigation = url;
 }
 
 void TMainForm::FormActivate(QObject*) { }
@@ -107,8 +116,35 @@ void TMainForm::placeLogo()
     logo->move(m_ui->centralwidget->width() - logoRightGap - logo->width(), logo->y());
 }
 
+void TMainForm::createWelcomeBrowser()
+{
+    if (m_browser)
+        return;
+    auto* browser = new QWebEngineView(m_ui->WelcomeTS);
+    browser->setObjectName(QStringLiteral("WelcomeBrowser"));
+    delete m_ui->WelcomeTSLayout->replaceWidget(m_ui->WelcomePlaceholder, browser);
+    delete std::exchange(m_ui->WelcomePlaceholder, nullptr);
+    setTabOrder(m_ui->MainPageControl, browser);
+    m_browser = browser;
+    emit welcomeBrowserCreated(browser);
+    if (!m_pendingNavigation.isEmpty())
+        browser->setUrl(std::exchange(m_pendingNavigation, QUrl()));
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed()) {
+        watched->removeEventFilter(this);
+        // Queued, so it runs once this expose has painted the window.
+        QTimer::singleShot(0, this, &TMainForm::createWelcomeBrowser);
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
 void TMainForm::showEvent(QShowEvent* event)
 {
+    if (!m_browser && windowHandle())
+        windowHandle()->installEventFilter(this); // once only: installing again replaces it
     if (!event->spontaneous() && !m_centred) {
         m_centred = true;
         // Centred in the screen's available area at the first showing only.

@@ -4,7 +4,10 @@
 #include "SharedState.h"
 
 #include <QMainWindow>
+#include <QUrl>
 #include <memory>
+
+class QWebEngineView;
 
 namespace Ui {
 class TMainForm;
@@ -26,11 +29,21 @@ public:
     void CloseBtnClick(QObject* Sender);
     void CorvaneBtnClick(QObject* Sender);
 
+    // The Welcome page's browser, once it exists (see welcomeBrowserCreated); null before.
+    QWebEngineView* welcomeBrowser() const { return m_browser; }
+
     // Ribbon images (32 x 32) and page images (16 x 16), borrowed by the dialogs' buttons.
     ImageList cxLargeImages {QSize(32, 32)};
     ImageList cxSmallImages {QSize(16, 16)};
 
+signals:
+    // The browser engine starts once the window's first frame is on the screen, so that the
+    // window does not wait for it: the Welcome page's browser (object name "WelcomeBrowser")
+    // is created then, and this is emitted just before its navigation starts.
+    void welcomeBrowserCreated(QWebEngineView* browser);
+
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -39,9 +52,13 @@ protected:
 private:
     void loadImages();
     void placeLogo();
+    void createWelcomeBrowser();
 
     std::unique_ptr<Ui::TMainForm> m_ui;
     bool m_centred = false;
+    QWebEngineView* m_browser = nullptr; // a child: lives as long as the window
+    // Where the browser goes once it exists, when the window was shown before that.
+    QUrl m_pendingNavigation;
 };
 
 namespace MainFrm {

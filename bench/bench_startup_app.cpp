@@ -1,9 +1,16 @@
-// Harrowfinch's own start-up, as the entry routine does it, with the Welcome page pointed at
-// the benchmark's local server (argument 1) before the window is shown.
+// Harrowfinch's own start-up, step for step as the entry routine does it (without the update
+// check, which would ask the real site), with the Welcome page pointed at the benchmark's
+// local server before the window is shown.
+//
+//   bench_startup_app URL           until the window is shown and its page has loaded
+//   bench_startup_app --frame URL   until the window's first frame is drawn
 
+#include "AboutFrm.h"
 #include "Application.h"
+#include "FBAppSettingsFrm.h"
 #include "MainFrm.h"
 #include "StartupProbe.h"
+#include "VersionFrm.h"
 
 #include <memory>
 
@@ -11,17 +18,34 @@ int main(int argc, char* argv[])
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     Application app(argc, argv);
-    if (argc < 2)
+    const bool frameOnly = argc > 2 && qstrcmp(argv[1], "--frame") == 0;
+    if (argc < (frameOnly ? 3 : 2))
         return 64;
 
     auto mainForm = std::make_unique<TMainForm>();
     MainFrm::MainForm = mainForm.get();
-    MainFrm::WelcomeURL = QString::fromLocal8Bit(argv[1]);
-    StartupProbe::reportWhenReady(mainForm.get(),
-                                  mainForm->findChild<QWebEngineView*>(QStringLiteral("WelcomeBrowser")));
+    MainFrm::WelcomeURL = QString::fromLocal8Bit(argv[frameOnly ? 2 : 1]);
+    if (frameOnly) {
+        StartupProbe::reportFirstFrame(mainForm.get());
+    } else {
+        QObject::connect(mainForm.get(), &TMainForm::welcomeBrowserCreated, mainForm.get(),
+                         [&mainForm](QWebEngineView* browser) {
+                             StartupProbe::reportWhenReady(mainForm.get(), browser);
+                         });
+    }
+
+    auto versionForm = std::make_unique<TVersionForm>();
+    VersionFrm::VersionForm = versionForm.get();
+    auto aboutForm = std::make_unique<TAboutForm>();
+    AboutFrm::AboutForm = aboutForm.get();
+    auto fbAppSettingsForm = std::make_unique<TFBAppSettingsForm>();
+    FBAppSettingsFrm::FBAppSettingsForm = fbAppSettingsForm.get();
 
     mainForm->show();
     const int rc = Application::exec();
+    FBAppSettingsFrm::FBAppSettingsForm = nullptr;
+    AboutFrm::AboutForm = nullptr;
+    VersionFrm::VersionForm = nullptr;
     MainFrm::MainForm = nullptr;
     return rc;
 }

@@ -25,6 +25,58 @@ QWebEngineView* browserOf(TMainForm& form)
     return form.findChild<QWebEngineView*>(QStringLiteral("WelcomeBrowser"));
 }
 
+// The Welcome page's browser comes into being after the window's first frame; this catches it
+// and its first load from the start.
+struct BrowserWatch
+{
+    QWebEngineView* browser = nullptr;
+    QUrl urlWhenMade;
+    std::optional<QSignalSpy> loaded;
+
+    explicit BrowserWatch(TMainForm& form)
+    {
+        QObject::connect(&form, &TMainForm::welcomeBrowserCreated, &form, [this](QWebEngineView* b) {
+            browser = b;
+            urlWhenMade = b->url();
+            loaded.emplace(b, &QWebEngineView::loadFinished);
+        });
+    }
+    bool waitForLoad()
+    {
+        if (!QTest::qWaitFor([this] { return browser != nullptr; }, 10000))
+            return false;
+        return !loaded->isEmpty() || loaded->wait(30000);
+    }
+};
+
+// Records, at the window's first expose, whether any browser existed then.
+class FirstExposeWatch : public QObject
+{
+public:
+    explicit FirstExposeWatch(QWidget* window)
+        : m_window(window)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~FirstExposeWatch() override { qApp->removeEventFilter(this); }
+    bool seen = false;
+    bool browserExisted = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!seen && event->type() == QEvent::Expose && watched == m_window->windowHandle()
+            && m_window->windowHandle()->isExposed()) {
+            seen = true;
+            browserExisted = !m_window->findChildren<QWebEngineView*>().isEmpty();
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+};
+
 QList<RibbonGroup*> groupsLeftToRight(TMainForm& form)
 {
     auto groups = form.findChildren<RibbonGroup*>();
@@ -63,6 +115,7 @@ private slots:
     void resizingKeepsMinimumAndLogoPlace();
     void ribbonShowsThreeGroupsWithoutTabStrip();
     void imageListsHoldEveryPicture();
+    void windowIsDrawnBeforeTheEngineStarts();
     void welcomePageShowsServedNotice();
     void windowOpensWithServerDown();
     void closeButtonEndsEventLoop();
@@ -225,16 +278,37 @@ void TestMainWindow::imageListsHoldEveryPicture()
     QVERIFY(samePicture(pages->tabIcon(0).pixmap(16, 16), form.cxSmallImages.pixmap(103)));
 }
 
+void TestMainWindow::windowIsDrawnBeforeTheEngineStarts()
+{
+    TMainForm form;
+    MainFrm::WelcomeURL = m_server->url(QString::fromStdString(noticePath));
+    FirstExposeWatch exposed(&form);
+    BrowserWatch watch(form);
+    QVERIFY(!browserOf(form));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(exposed.seen);
+    QVERIFY(!exposed.browserExisted);
+    // Then the browser, found by its name, and its navigation to the page as the window was shown.
+    QTRY_VERIFY_WITH_TIMEOUT(watch.browser, 10000);
+    QCOMPARE(browserOf(form), watch.browser);
+    QVERIFY(watch.urlWhenMade.isEmpty());
+    QCOMPARE(watch.browser->url().toString(), MainFrm::WelcomeURL);
+    QCOMPARE(form.welcomeBrowser(), watch.browser);
+    QVERIFY(!form.findChild<QWidget*>(QStringLiteral("WelcomePlaceholder")));
+    QVERIFY(watch.waitForLoad());
+}
+
 void TestMainWindow::welcomePageShowsServedNotice()
 {
     TMainForm form;
     MainFrm::WelcomeURL = m_server->url(QString::fromStdString(noticePath));
-    QWebEngineView* browser = browserOf(form);
-    QVERIFY(browser);
-    QSignalSpy loaded(browser, &QWebEngineView::loadFinished);
+    BrowserWatch watch(form);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QVERIFY(loaded.wait(30000));
+    QVERIFY(watch.waitForLoad());
+    QWebEngineView* browser = watch.browser;
+    QSignalSpy& loaded = *watch.loaded;
     QCOMPARE(loaded.first().first().toBool(), true);
     QCOMPARE(browser->url().toString(), MainFrm::WelcomeURL);
     QCOMPARE(WebTest::evaluate(browser, QStringLiteral("document.getElementById('notice').textContent"))
@@ -252,13 +326,13 @@ void TestMainWindow::windowOpensWithServerDown()
     m_server->stop();
     TMainForm form;
     MainFrm::WelcomeURL = deadUrl;
-    QWebEngineView* browser = browserOf(form);
-    QSignalSpy loaded(browser, &QWebEngineView::loadFinished);
+    BrowserWatch watch(form);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QCOMPARE(form.windowTitle(), QStringLiteral("Harrowfinch - v1.0.1.5"));
-    QVERIFY(loaded.wait(30000));
-    QCOMPARE(loaded.first().first().toBool(), false);
+    QVERIFY(watch.waitForLoad());
+    QWebEngineView* browser = watch.browser;
+    QCOMPARE(watch.loaded->first().first().toBool(), false);
     QVERIFY(form.isVisible());
     // The browser's own error page, naming the failure.
     QTRY_VERIFY_WITH_TIMEOUT(
