@@ -136,7 +136,10 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed()) {
         watched->removeEventFilter(this);
         // Queued, so it runs once this expose has painted the window.
-        QTimer::singleShot(0, this, &TMainForm::createWelcomeBrowser);
+        QTimer::singleShot(0, this, [this] {
+            emit firstFrameDrawn();
+            createWelcomeBrowser();
+        });
     }
     return QMainWindow::eventFilter(watched, event);
 }

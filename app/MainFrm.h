@@ -37,6 +37,9 @@ public:
     ImageList cxSmallImages {QSize(16, 16)};
 
 signals:
+    // Once, as soon as the window's first frame is on the screen, before the browser engine
+    // starts: start-up work the first frame need not wait for is done here.
+    void firstFrameDrawn();
     // The browser engine starts once the window's first frame is on the screen, so that the
     // window does not wait for it: the Welcome page's browser (object name "WelcomeBrowser")
     // is created then, and this is emitted just before its navigation starts.

@@ -34,12 +34,17 @@ int main(int argc, char* argv[])
                          });
     }
 
-    auto versionForm = std::make_unique<TVersionForm>();
-    VersionFrm::VersionForm = versionForm.get();
-    auto aboutForm = std::make_unique<TAboutForm>();
-    AboutFrm::AboutForm = aboutForm.get();
-    auto fbAppSettingsForm = std::make_unique<TFBAppSettingsForm>();
-    FBAppSettingsFrm::FBAppSettingsForm = fbAppSettingsForm.get();
+    std::unique_ptr<TVersionForm> versionForm;
+    std::unique_ptr<TAboutForm> aboutForm;
+    std::unique_ptr<TFBAppSettingsForm> fbAppSettingsForm;
+    QObject::connect(mainForm.get(), &TMainForm::firstFrameDrawn, mainForm.get(), [&] {
+        versionForm = std::make_unique<TVersionForm>();
+        VersionFrm::VersionForm = versionForm.get();
+        aboutForm = std::make_unique<TAboutForm>();
+        AboutFrm::AboutForm = aboutForm.get();
+        fbAppSettingsForm = std::make_unique<TFBAppSettingsForm>();
+        FBAppSettingsFrm::FBAppSettingsForm = fbAppSettingsForm.get();
+    });
 
     mainForm->show();
     const int rc = Application::exec();

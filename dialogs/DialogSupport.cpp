@@ -19,5 +19,5 @@ void InitDialogResources()
 {
     harrowfinchInitResources();
     // Registers the fonts the dialogs name.
-    Look::windowFont();
+    Look::registerDialogFonts();
 }

@@ -284,6 +284,11 @@ void TestMainWindow::windowIsDrawnBeforeTheEngineStarts()
     MainFrm::WelcomeURL = m_server->url(QString::fromStdString(noticePath));
     FirstExposeWatch exposed(&form);
     BrowserWatch watch(form);
+    QStringList order;
+    connect(&form, &TMainForm::firstFrameDrawn, this, [&] {
+        order << QStringLiteral("frame%1").arg(exposed.seen ? "" : " before expose");
+    });
+    connect(&form, &TMainForm::welcomeBrowserCreated, this, [&] { order << QStringLiteral("browser"); });
     QVERIFY(!browserOf(form));
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -297,6 +302,12 @@ void TestMainWindow::windowIsDrawnBeforeTheEngineStarts()
     QCOMPARE(form.welcomeBrowser(), watch.browser);
     QVERIFY(!form.findChild<QWidget*>(QStringLiteral("WelcomePlaceholder")));
     QVERIFY(watch.waitForLoad());
+    // Start-up work waiting for the first frame runs once, before the engine starts.
+    form.hide();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTest::qWait(50);
+    QCOMPARE(order, QStringList({QStringLiteral("frame"), QStringLiteral("browser")}));
 }
 
 void TestMainWindow::welcomePageShowsServedNotice()

@@ -17,24 +17,41 @@ QString addWineFont(const char* file)
     return families.isEmpty() ? QString() : families.first();
 }
 
-QString loadFonts()
+bool systemHasTahoma()
 {
-    // The version notice's link wants MS Sans Serif, and its panels Segoe UI.
-    addWineFont("ms_sans_serif.ttf");
-    QFont::insertSubstitution(QStringLiteral("Segoe UI"), tahoma);
     // Not hasFamily(): fontconfig answers it through aliases that substitute another font.
-    if (QFontDatabase::families().contains(tahoma, Qt::CaseInsensitive))
-        return tahoma;
-    const QString family = addWineFont("tahoma.ttf");
-    addWineFont("tahomabd.ttf");
-    return family;
+    static const bool has = QFontDatabase::families().contains(tahoma, Qt::CaseInsensitive);
+    return has;
+}
+
+// Only the face the main window draws with: each face registered costs start-up time.
+QString loadWindowFont()
+{
+    // The version notice's panels want Segoe UI.
+    QFont::insertSubstitution(QStringLiteral("Segoe UI"), tahoma);
+    return systemHasTahoma() ? tahoma : addWineFont("tahoma.ttf");
+}
+
+bool loadDialogFonts()
+{
+    Look::windowFont();
+    // The version notice's link wants MS Sans Serif.
+    addWineFont("ms_sans_serif.ttf");
+    if (!systemHasTahoma())
+        addWineFont("tahomabd.ttf");
+    return true;
 }
 
 } // namespace
 
+void Look::registerDialogFonts()
+{
+    [[maybe_unused]] static const bool loaded = loadDialogFonts();
+}
+
 QFont Look::windowFont()
 {
-    static const QString family = loadFonts();
+    static const QString family = loadWindowFont();
     QFont font = family.isEmpty() ? QFontDatabase::systemFont(QFontDatabase::GeneralFont) : QFont(family);
     font.setPixelSize(11);
     return font;

@@ -6,8 +6,12 @@ namespace Look {
 
 // The windows' font: Tahoma 8 pt (11 pixels). When the system has no Tahoma, Wine's
 // Tahoma-metric font (Debian's fonts-wine, not indexed by fontconfig) is loaded from its
-// folder; failing both, the default sans at the same size. The first call also registers the
-// other Wine faces the windows name (MS Sans Serif) and lets Tahoma stand in for Segoe UI.
+// folder; failing both, the default sans at the same size. The first call also lets Tahoma
+// stand in for Segoe UI.
 QFont windowFont();
+
+// Registers, once, the further Wine faces the dialogs use (MS Sans Serif, Tahoma bold); apart
+// from the window font so that the main window's first frame does not wait for them.
+void registerDialogFonts();
 
 } // namespace Look
