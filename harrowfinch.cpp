@@ -1,6 +1,7 @@
 #include "AboutFrm.h"
 #include "Application.h"
 #include "FBAppSettingsFrm.h"
+#include "Look.h"
 #include "MainFrm.h"
 #include "UpdateCheck.h"
 #include "VersionFrm.h"
@@ -14,6 +15,9 @@ int main(int argc, char* argv[])
     // The embedded browser shares its OpenGL context with the widgets; this must precede the
     // application object.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // On other cores while the application object is built.
+    Look::prepareFonts();
+    TMainForm::preparePictures();
     Application app(argc, argv);
 
     // The main window comes first: its creation handler fills the shared state the dialogs read.

@@ -8,11 +8,16 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QImage>
+#include <QResource>
 #include <QScreen>
 #include <QTimer>
 #include <QUrl>
 #include <QWebEngineView>
 #include <QWindow>
+#include <array>
+#include <png.h>
+#include <thread>
 #include <utility>
 
 namespace MainFrm {
@@ -27,10 +32,54 @@ constexpr int closeImage = 60;
 constexpr int makerImage = 50;
 constexpr int welcomeImage = 103;
 
+const QString largeStrip = QStringLiteral(":/harrowfinch/large.png");
+const QString smallStrip = QStringLiteral(":/harrowfinch/small.png");
+const QString logoPicture = QStringLiteral(":/harrowfinch/logo.png");
+
+// A compiled-in PNG decoded by libpng alone: unlike QImageReader it needs no plugin lookup, so
+// it may run while the application object is being built.
+QImage decodePng(const QString& path)
+{
+    const QByteArray data = QResource(path).uncompressedData();
+    png_image image {};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, data.constData(), size_t(data.size())))
+        return {};
+    // QImage::Format_ARGB32 is a 32-bit 0xAARRGGBB in native byte order.
+    image.format = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? PNG_FORMAT_BGRA : PNG_FORMAT_ARGB;
+    QImage decoded(int(image.width), int(image.height), QImage::Format_ARGB32);
+    if (decoded.isNull()
+        || !png_image_finish_read(&image, nullptr, decoded.bits(), png_int_32(decoded.bytesPerLine()), nullptr)) {
+        png_image_free(&image);
+        return {};
+    }
+    return decoded;
+}
+
+// Pictures decoded ahead by preparePictures(), in the order of `prepared`.
+struct PreparedPictures
+{
+    std::array<QImage, 3> images;
+    std::jthread decoder;
+};
+PreparedPictures prepared;
+
+// The picture at `path`: the one decoded ahead if there is one, else decoded now.
+QPixmap picture(const QString& path)
+{
+    if (prepared.decoder.joinable())
+        prepared.decoder.join();
+    const std::array<QString, 3> paths = {largeStrip, smallStrip, logoPicture};
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        if (path == paths[i] && !prepared.images[i].isNull())
+            return QPixmap::fromImage(std::exchange(prepared.images[i], QImage()));
+    return QPixmap(path);
+}
+
 // Cuts a strip of equally sized pictures, left to right, into the list.
 void fillFromStrip(ImageList& list, const QString& stripPath, int count)
 {
-    const QPixmap strip(stripPath);
+    const QPixmap strip = picture(stripPath);
     const QSize size = list.imageSize();
     for (int i = 0; i < count; ++i)
         list.append(strip.copy(QRect(QPoint(i * size.width(), 0), size)));
@@ -51,7 +100,7 @@ TMainForm::TMainForm(QWidget* parent)
     m_ui->CorvaneBtn->setIcon(cxLargeImages.icon(makerImage));
     m_ui->MainPageControl->setTabIcon(m_ui->MainPageControl->indexOf(m_ui->WelcomeTS),
                                       cxSmallImages.icon(welcomeImage));
-    const QPixmap logo(QStringLiteral(":/harrowfinch/logo.png"));
+    const QPixmap logo = picture(logoPicture);
     m_ui->TopLogo->setPixmap(
         logo.scaled(m_ui->TopLogo->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
     m_ui->TopLogo->raise();
@@ -66,6 +115,16 @@ TMainForm::TMainForm(QWidget* parent)
 }
 
 TMainForm::~TMainForm() = default;
+
+void TMainForm::preparePictures()
+{
+    if (prepared.decoder.joinable())
+        return;
+    harrowfinchInitResources();
+    prepared.decoder = std::jthread([] {
+        prepared.images = {decodePng(largeStrip), decodePng(smallStrip), decodePng(logoPicture)};
+    });
+}
 
 void TMainForm::FormCreate(QObject*)
 {

@@ -8,6 +8,7 @@
 #include "AboutFrm.h"
 #include "Application.h"
 #include "FBAppSettingsFrm.h"
+#include "Look.h"
 #include "MainFrm.h"
 #include "StartupProbe.h"
 #include "VersionFrm.h"
@@ -17,6 +18,9 @@
 int main(int argc, char* argv[])
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // On other cores while the application object is built.
+    Look::prepareFonts();
+    TMainForm::preparePictures();
     Application app(argc, argv);
     const bool frameOnly = argc > 2 && qstrcmp(argv[1], "--frame") == 0;
     if (argc < (frameOnly ? 3 : 2))

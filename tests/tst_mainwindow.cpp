@@ -115,6 +115,7 @@ private slots:
     void resizingKeepsMinimumAndLogoPlace();
     void ribbonShowsThreeGroupsWithoutTabStrip();
     void imageListsHoldEveryPicture();
+    void picturesDecodedAheadMatchTheImageReader();
     void windowIsDrawnBeforeTheEngineStarts();
     void welcomePageShowsServedNotice();
     void windowOpensWithServerDown();
@@ -308,6 +309,24 @@ void TestMainWindow::windowIsDrawnBeforeTheEngineStarts()
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QTest::qWait(50);
     QCOMPARE(order, QStringList({QStringLiteral("frame"), QStringLiteral("browser")}));
+}
+
+void TestMainWindow::picturesDecodedAheadMatchTheImageReader()
+{
+    TMainForm plain;
+    TMainForm::preparePictures();
+    TMainForm ahead;
+    for (const auto& [a, b] : {std::pair {&plain.cxLargeImages, &ahead.cxLargeImages},
+                               std::pair {&plain.cxSmallImages, &ahead.cxSmallImages}}) {
+        QCOMPARE(b->count(), a->count());
+        for (int i = 0; i < a->count(); ++i)
+            QVERIFY2(samePicture(a->pixmap(i), b->pixmap(i)), qPrintable(QString::number(i)));
+    }
+    const auto logoOf = [](TMainForm& form) {
+        return form.findChild<QLabel*>(QStringLiteral("TopLogo"))->pixmap();
+    };
+    QVERIFY(hasVisiblePixels(logoOf(ahead)));
+    QVERIFY(samePicture(logoOf(plain), logoOf(ahead)));
 }
 
 void TestMainWindow::welcomePageShowsServedNotice()

@@ -2,8 +2,13 @@
 
 #include <QFile>
 #include <QFontDatabase>
+#include <fontconfig/fontconfig.h>
+#include <thread>
 
 namespace {
+
+// Joined by the first windowFont(), or at exit.
+std::jthread fontConfigReader;
 
 const QString tahoma = QStringLiteral("Tahoma");
 
@@ -27,6 +32,9 @@ bool systemHasTahoma()
 // Only the face the main window draws with: each face registered costs start-up time.
 QString loadWindowFont()
 {
+    // fontconfig sets itself up once, atomically: Qt's own FcInit() then finds it done.
+    if (fontConfigReader.joinable())
+        fontConfigReader.join();
     // The version notice's panels want Segoe UI.
     QFont::insertSubstitution(QStringLiteral("Segoe UI"), tahoma);
     return systemHasTahoma() ? tahoma : addWineFont("tahoma.ttf");
@@ -43,6 +51,12 @@ bool loadDialogFonts()
 }
 
 } // namespace
+
+void Look::prepareFonts()
+{
+    if (!fontConfigReader.joinable())
+        fontConfigReader = std::jthread([] { FcInit(); });
+}
 
 void Look::registerDialogFonts()
 {
