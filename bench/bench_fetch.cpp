@@ -153,6 +153,10 @@ void fetch(const QString& kind, const QString& url, QString& text)
 
 int measure(const QString& kind, const QString& url)
 {
+    // A bare program linked with libcurl has it loaded and set up before it starts; ours open it
+    // at their first fetch, which is part of their figure.
+    if (kind.startsWith(QLatin1String("bare-")))
+        curl_global_init(CURL_GLOBAL_DEFAULT);
     const qint64 before = statusField("VmRSS:");
     QElapsedTimer clock;
     clock.start();
