@@ -8,6 +8,12 @@
 #include <cstdarg>
 #include <dlfcn.h>
 
+// The signatures are curl.h's, with va_start after an enum parameter; libcurl's own definitions
+// (C, where an enum is an int) do the same, and the calling convention passes it as an int.
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wvarargs"
+#endif
+
 namespace {
 
 struct Api
