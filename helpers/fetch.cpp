@@ -8,7 +8,6 @@
 #include "header.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -16,11 +15,9 @@ TEventHandlers* EvHandler = nullptr;
 
 namespace {
 
-// Reads take what the transfer holds, up to this much, straight into the received bytes.
+// Reads take what the transfer holds, up to this much, straight into the received bytes: large
+// reads keep the events run around each of them from costing more than the transfer.
 constexpr qsizetype kReadSize = 256 * 1024;
-// Pending events run between reads once this long has passed since they last ran; a read that
-// waits on the network runs them itself.
-constexpr qint64 kEventIntervalMs = 5;
 
 // EvHandler is never filled and the handler keeps no state: calls go to this instance then.
 TEventHandlers& eventHandlers()
@@ -99,23 +96,15 @@ bool DownloadSource(const QString& URL, QString& Content)
     // Bytes first, text once at the end: a character split between two reads stays whole.
     QByteArray received;
     request.reserveForBody(received);
-    QElapsedTimer sinceEvents;
-    sinceEvents.start();
-    const auto letEventsRun = [&sinceEvents] {
-        if (sinceEvents.hasExpired(kEventIntervalMs)) {
-            QCoreApplication::processEvents();
-            sinceEvents.restart();
-        }
-    };
     qsizetype bytesRead = 0;
     bool readFailed = false;
     for (;;) {
         if (MainFrm::abort > 0)
             break;
-        letEventsRun();
+        QCoreApplication::processEvents();
         const qsizetype before = received.size();
         readFailed = !request.read(received, kReadSize, bytesRead);
-        letEventsRun();
+        QCoreApplication::processEvents();
         // A stop requested while the read waited or events ran drops what that read brought.
         if (MainFrm::abort > 0) {
             received.truncate(before);
