@@ -3,6 +3,7 @@
 #include "CommandLine.h"
 #include "DialogSupport.h"
 #include "FBAppSettingsFrm.h"
+#include "Look.h"
 #include "MainFrm.h"
 #include "UpdateCheck.h"
 #include "VersionFrm.h"
@@ -10,6 +11,7 @@
 
 #include <QTimer>
 #include <memory>
+#include <optional>
 
 int main(int argc, char* argv[])
 {
@@ -22,6 +24,9 @@ int main(int argc, char* argv[])
     // The embedded browser shares its OpenGL context with the widgets; this must precede the
     // application object.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // On other cores while the application object is built.
+    Look::prepareFonts();
+    TMainForm::preparePictures();
     // The toolkit's own options (-reverse, -style, ...) are not ours: it sees only the program.
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
@@ -35,22 +40,33 @@ int main(int argc, char* argv[])
     auto mainForm = std::make_unique<TMainForm>();
     MainFrm::MainForm = mainForm.get();
 
-    // The dialogs exist for the whole run, hidden until something shows them.
-    auto versionForm = std::make_unique<TVersionForm>();
-    VersionFrm::VersionForm = versionForm.get();
-    auto aboutForm = std::make_unique<TAboutForm>();
-    AboutFrm::AboutForm = aboutForm.get();
-    auto fbAppSettingsForm = std::make_unique<TFBAppSettingsForm>();
-    FBAppSettingsFrm::FBAppSettingsForm = fbAppSettingsForm.get();
+    // The dialogs exist for the whole run, hidden until something shows them. They are made in
+    // order right after the main window's first frame, which thus does not wait for them, before
+    // the browser engine starts and before the event loop handles anything else.
+    std::unique_ptr<TVersionForm> versionForm;
+    std::unique_ptr<TAboutForm> aboutForm;
+    std::unique_ptr<TFBAppSettingsForm> fbAppSettingsForm;
+#ifdef HARROWFINCH_UPDATE_CHECK
+    // Destroyed before the notice it may show, which stops a check still under way.
+    std::optional<UpdateCheck> updateCheck;
+#endif
+    QObject::connect(mainForm.get(), &TMainForm::firstFrameDrawn, mainForm.get(), [&] {
+        versionForm = std::make_unique<TVersionForm>();
+        VersionFrm::VersionForm = versionForm.get();
+        aboutForm = std::make_unique<TAboutForm>();
+        AboutFrm::AboutForm = aboutForm.get();
+        fbAppSettingsForm = std::make_unique<TFBAppSettingsForm>();
+        FBAppSettingsFrm::FBAppSettingsForm = fbAppSettingsForm.get();
+#ifdef HARROWFINCH_UPDATE_CHECK
+        // Started from the event loop, so neither the window nor its Welcome page waits for it.
+        updateCheck.emplace(versionForm.get());
+        QTimer::singleShot(0, &*updateCheck, [&updateCheck] { updateCheck->start(MainFrm::siteBase()); });
+#endif
+        // What the command line asked to see, once the dialogs exist.
+        QTimer::singleShot(0, mainForm.get(), [&options] { ShowRequestedDialogs(options.about, options.settings); });
+    });
 
     mainForm->show();
-#ifdef HARROWFINCH_UPDATE_CHECK
-    // Started from the event loop, so neither the window nor its Welcome page waits for it;
-    // destroyed before the notice it may show, which stops a check still under way.
-    UpdateCheck updateCheck(versionForm.get());
-    QTimer::singleShot(0, &updateCheck, [&updateCheck] { updateCheck.start(MainFrm::siteBase()); });
-#endif
-    QTimer::singleShot(0, mainForm.get(), [&options] { ShowRequestedDialogs(options.about, options.settings); });
     const int rc = Application::exec();
     FBAppSettingsFrm::FBAppSettingsForm = nullptr;
     AboutFrm::AboutForm = nullptr;

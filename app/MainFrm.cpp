@@ -11,11 +11,19 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QImage>
+#include <QResource>
 #include <QScreen>
+#include <QTimer>
 #include <QUrl>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
+#include <QWebEngineView>
 #include <QWindow>
+#include <array>
+#include <png.h>
+#include <thread>
+#include <utility>
 
 namespace MainFrm {
 TMainForm* MainForm = nullptr;
@@ -29,12 +37,64 @@ constexpr int closeImage = 60;
 constexpr int makerImage = 50;
 constexpr int welcomeImage = 103;
 
+const QString largeStrip = QStringLiteral(":/harrowfinch/large.png");
+const QString smallStrip = QStringLiteral(":/harrowfinch/small.png");
+const QString logoPicture = QStringLiteral(":/harrowfinch/logo.png");
+
+// The twin with twice the pixels, for high-density screens: "x.png" gives "x@2x.png".
+QString twiceAsLarge(const QString& path)
+{
+    return QString(path).replace(QLatin1String(".png"), QLatin1String("@2x.png"));
+}
+
+// A compiled-in PNG decoded by libpng alone: unlike QImageReader it needs no plugin lookup, so
+// it may run while the application object is being built.
+QImage decodePng(const QString& path)
+{
+    const QByteArray data = QResource(path).uncompressedData();
+    png_image image {};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, data.constData(), size_t(data.size())))
+        return {};
+    // QImage::Format_ARGB32 is a 32-bit 0xAARRGGBB in native byte order.
+    image.format = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? PNG_FORMAT_BGRA : PNG_FORMAT_ARGB;
+    QImage decoded(int(image.width), int(image.height), QImage::Format_ARGB32);
+    if (decoded.isNull()
+        || !png_image_finish_read(&image, nullptr, decoded.bits(), png_int_32(decoded.bytesPerLine()), nullptr)) {
+        png_image_free(&image);
+        return {};
+    }
+    return decoded;
+}
+
+// Pictures decoded ahead by preparePictures(), in the order of `prepared`.
+struct PreparedPictures
+{
+    std::array<QImage, 6> images;
+    std::jthread decoder;
+};
+PreparedPictures prepared;
+
+// The picture at `path`: the one decoded ahead if there is one, else decoded now.
+QPixmap picture(const QString& path)
+{
+    if (prepared.decoder.joinable())
+        prepared.decoder.join();
+    const std::array<QString, 6> paths = {largeStrip,          smallStrip,          logoPicture,
+                                          twiceAsLarge(largeStrip), twiceAsLarge(smallStrip),
+                                          twiceAsLarge(logoPicture)};
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        if (path == paths[i] && !prepared.images[i].isNull())
+            return QPixmap::fromImage(std::exchange(prepared.images[i], QImage()));
+    return QPixmap(path);
+}
+
 // Cuts a strip of equally sized pictures, left to right, into the list, each with its picture
 // at twice the size from the strip's @2x twin.
 void fillFromStrip(ImageList& list, const QString& stripPath, int count)
 {
-    const QPixmap strip(stripPath);
-    const QPixmap twice(QString(stripPath).replace(QLatin1String(".png"), QLatin1String("@2x.png")));
+    const QPixmap strip = picture(stripPath);
+    const QPixmap twice = picture(twiceAsLarge(stripPath));
     const QSize size = list.imageSize();
     for (int i = 0; i < count; ++i)
         list.append(strip.copy(QRect(QPoint(i * size.width(), 0), size)),
@@ -69,30 +129,38 @@ TMainForm::TMainForm(QWidget* parent)
     m_ui->MainPageControl->setTabIcon(m_ui->MainPageControl->indexOf(m_ui->WelcomeTS),
                                       cxSmallImages.icon(welcomeImage));
     // Shrunk to fit from logo.png, or logo@2x.png on a high-density screen: never enlarged.
-    m_ui->TopLogo->setPixmap(QIcon(QStringLiteral(":/harrowfinch/logo.png"))
-                                 .pixmap(m_ui->TopLogo->size(), qApp->devicePixelRatio()));
+    const qreal ratio = qApp->devicePixelRatio();
+    QPixmap logo = picture(ratio > 1 ? twiceAsLarge(logoPicture) : logoPicture)
+                       .scaled(m_ui->TopLogo->size() * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    logo.setDevicePixelRatio(ratio);
+    m_ui->TopLogo->setPixmap(logo);
     m_ui->TopLogo->raise();
+    m_ui->WelcomePlaceholder->setBackgroundRole(QPalette::Base);
 
     connect(m_ui->CloseBtn, &QToolButton::clicked, this,
             ErrorBox::guarded([this](bool) { CloseBtnClick(m_ui->CloseBtn); }));
     connect(m_ui->CorvaneBtn, &QToolButton::clicked, this,
             ErrorBox::guarded([this](bool) { CorvaneBtnClick(m_ui->CorvaneBtn); }));
 
-    // A link that asks for a new window opens in the user's browser when the user's click asked
-    // for it and it is a web address; a window a script opens on its own is dropped. The page
-    // adopts no window either way, so no second window of ours appears.
-    connect(m_ui->WelcomeBrowser->page(), &QWebEnginePage::newWindowRequested, this,
-            [](QWebEngineNewWindowRequest& request) {
-                const QUrl url = request.requestedUrl();
-                if (request.isUserInitiated()
-                    && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")))
-                    ShowWebpage(url.toString(QUrl::FullyEncoded));
-            });
-
     FormCreate(this);
 }
 
 TMainForm::~TMainForm() = default;
+
+void TMainForm::preparePictures()
+{
+    if (prepared.decoder.joinable())
+        return;
+    harrowfinchInitResources();
+    prepared.decoder = std::jthread([] {
+        prepared.images = {decodePng(largeStrip),
+                           decodePng(smallStrip),
+                           decodePng(logoPicture),
+                           decodePng(twiceAsLarge(largeStrip)),
+                           decodePng(twiceAsLarge(smallStrip)),
+                           decodePng(twiceAsLarge(logoPicture))};
+    });
+}
 
 void TMainForm::FormCreate(QObject*)
 {
@@ -109,7 +177,12 @@ void TMainForm::FormCreate(QObject*)
 void TMainForm::FormShow(QObject*)
 {
     // The browser loads on its own; the window neither waits for it nor checks the result.
-    m_ui->WelcomeBrowser->setUrl(QUrl(MainFrm::WelcomeURL));
+    // Before the window's first frame the browser does not exist yet: it navigates when made.
+    const QUrl url(MainFrm::WelcomeURL);
+    if (m_browser)
+        m_browser->setUrl(url);
+    else
+        m_pendingNavigation = url;
 }
 
 void TMainForm::FormActivate(QObject*) { }
@@ -151,8 +224,48 @@ void TMainForm::centreInWorkArea()
     }
 }
 
+void TMainForm::createWelcomeBrowser()
+{
+    if (m_browser)
+        return;
+    auto* browser = new QWebEngineView(m_ui->WelcomeTS);
+    browser->setObjectName(QStringLiteral("WelcomeBrowser"));
+    delete m_ui->WelcomeTSLayout->replaceWidget(m_ui->WelcomePlaceholder, browser);
+    delete std::exchange(m_ui->WelcomePlaceholder, nullptr);
+    setTabOrder(m_ui->MainPageControl, browser);
+    // A link that asks for a new window opens in the user's browser when the user's click asked
+    // for it and it is a web address; a window a script opens on its own is dropped. The page
+    // adopts no window either way, so no second window of ours appears.
+    connect(browser->page(), &QWebEnginePage::newWindowRequested, this,
+            [](QWebEngineNewWindowRequest& request) {
+                const QUrl url = request.requestedUrl();
+                if (request.isUserInitiated()
+                    && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")))
+                    ShowWebpage(url.toString(QUrl::FullyEncoded));
+            });
+    m_browser = browser;
+    emit welcomeBrowserCreated(browser);
+    if (!m_pendingNavigation.isEmpty())
+        browser->setUrl(std::exchange(m_pendingNavigation, QUrl()));
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed()) {
+        watched->removeEventFilter(this);
+        // Queued, so it runs once this expose has painted the window.
+        QTimer::singleShot(0, this, [this] {
+            emit firstFrameDrawn();
+            createWelcomeBrowser();
+        });
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
 void TMainForm::showEvent(QShowEvent* event)
 {
+    if (!m_browser && windowHandle())
+        windowHandle()->installEventFilter(this); // once only: installing again replaces it
     if (!event->spontaneous() && !m_centred) {
         m_centred = true;
         // Centred in the screen's available area at the first showing only, before the window is

@@ -4,9 +4,11 @@
 #include "SharedState.h"
 
 #include <QMainWindow>
+#include <QUrl>
 #include <memory>
 
 class FrameTracker;
+class QWebEngineView;
 
 namespace Ui {
 class TMainForm;
@@ -21,6 +23,11 @@ public:
     explicit TMainForm(QWidget* parent = nullptr);
     ~TMainForm() override;
 
+    // Starts decoding the window's pictures on another thread, so that it overlaps with building
+    // the application object; the window's constructor takes them. Optional; call once, before
+    // the application object.
+    static void preparePictures();
+
     void FormCreate(QObject* Sender);
     void FormShow(QObject* Sender);
     void FormActivate(QObject* Sender);
@@ -28,11 +35,24 @@ public:
     void CloseBtnClick(QObject* Sender);
     void CorvaneBtnClick(QObject* Sender);
 
+    // The Welcome page's browser, once it exists (see welcomeBrowserCreated); null before.
+    QWebEngineView* welcomeBrowser() const { return m_browser; }
+
     // Ribbon images (32 x 32) and page images (16 x 16), borrowed by the dialogs' buttons.
     ImageList cxLargeImages {QSize(32, 32)};
     ImageList cxSmallImages {QSize(16, 16)};
 
+signals:
+    // Once, as soon as the window's first frame is on the screen, before the browser engine
+    // starts: start-up work the first frame need not wait for is done here.
+    void firstFrameDrawn();
+    // The browser engine starts once the window's first frame is on the screen, so that the
+    // window does not wait for it: the Welcome page's browser (object name "WelcomeBrowser")
+    // is created then, and this is emitted just before its navigation starts.
+    void welcomeBrowserCreated(QWebEngineView* browser);
+
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -42,10 +62,14 @@ private:
     void loadImages();
     void placeLogo();
     void centreInWorkArea();
+    void createWelcomeBrowser();
 
     std::unique_ptr<Ui::TMainForm> m_ui;
     FrameTracker* m_frame;
     bool m_centred = false;
+    QWebEngineView* m_browser = nullptr; // a child: lives as long as the window
+    // Where the browser goes once it exists, when the window was shown before that.
+    QUrl m_pendingNavigation;
 };
 
 namespace MainFrm {

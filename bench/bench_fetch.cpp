@@ -1,10 +1,12 @@
 // Fetch benchmark: a 64 MiB body from 127.0.0.1 through MyGetContents and DownloadSource,
-// against `curl -s -o /dev/null` of the same address; peak memory of each fetch; and how long
+// each against a bare libcurl routine doing the same work (body into memory with the announced
+// length reserved, then one decoding to text with the decoder the routine uses); peak memory of
+// each; 200 small pages through MyGetContents against bare in-process requests; and how long
 // the UI thread goes without processing a 5 ms timer while a slow server trickles.
 //
 //   bench_fetch            runs everything and prints the figures (exit 1 if a target is missed)
 //   bench_fetch --serve    the server process (prints its port, serves until stdin closes)
-//   bench_fetch --measure getcontents|downloadsource URL
+//   bench_fetch --measure getcontents|downloadsource|bare-declared|bare-local URL
 //                          one fetch in a fresh process: "<seconds> <peak bytes> <chars>"
 
 #include "LocalHttpServer.h"
@@ -14,21 +16,27 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QStringDecoder>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <curl/curl.h>
+#include <langinfo.h>
 #include <iostream>
 #include <vector>
 
 namespace {
 
 constexpr qint64 kBodySize = 64 * 1024 * 1024;
-constexpr int kRuns = 5;
-constexpr double kMaxTimeRatio = 1.5;
-constexpr double kMaxMemoryFactor = 4.0;
+constexpr qint64 kSmallSize = 1024;
+constexpr int kRuns = 11;
+constexpr int kSmallCalls = 200;
+constexpr double kMaxTimeRatio = 1.25;
+constexpr double kMaxMemoryRatio = 1.05;
+constexpr double kMaxSmallRatio = 1.2;
 constexpr qint64 kMaxUiGapMs = 50;
 
 int serve()
@@ -37,9 +45,12 @@ int serve()
     LocalHttpServer server;
     server.server().Get("/big", [](const httplib::Request&, httplib::Response& res) {
         res.set_content_provider(
-            kBodySize, "text/plain", [](size_t offset, size_t length, httplib::DataSink& sink) {
+            kBodySize, "text/plain; charset=utf-8", [](size_t offset, size_t length, httplib::DataSink& sink) {
                 return sink.write(block.data(), std::min(length, block.size() - offset % block.size()));
             });
+    });
+    server.server().Get("/small", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(block.data(), kSmallSize, "text/html; charset=utf-8");
     });
     // 1 KiB every 100 ms for 3 s.
     server.server().Get("/trickle", [](const httplib::Request&, httplib::Response& res) {
@@ -71,9 +82,64 @@ qint64 statusField(const char* name)
     return -1;
 }
 
+// The yardstick: the same work with nothing in the way. One easy handle, the body appended to
+// an array reserved for the announced length, then decoded in one pass.
+struct Bare
+{
+    QByteArray body;
+    QByteArray contentType;
+    CURL* easy = nullptr;
+
+    static size_t onWrite(char* data, size_t size, size_t count, void* self)
+    {
+        auto* bare = static_cast<Bare*>(self);
+        if (bare->body.isEmpty()) {
+            curl_off_t length = -1;
+            curl_easy_getinfo(bare->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+            if (length > 0)
+                bare->body.reserve(qsizetype(length));
+        }
+        bare->body.append(data, qsizetype(size * count));
+        return size * count;
+    }
+};
+
+// `declared`: the charset the response declares (MyGetContents); otherwise the locale's codeset
+// (DownloadSource).
+bool bareFetch(const QString& url, bool declared, QString& text)
+{
+    Bare bare;
+    bare.easy = curl_easy_init();
+    const QByteArray address = url.toUtf8();
+    curl_easy_setopt(bare.easy, CURLOPT_URL, address.constData());
+    curl_easy_setopt(bare.easy, CURLOPT_WRITEFUNCTION, &Bare::onWrite);
+    curl_easy_setopt(bare.easy, CURLOPT_WRITEDATA, &bare);
+    // The receive buffer ours use: a tuning of curl, not work in the way.
+    curl_easy_setopt(bare.easy, CURLOPT_BUFFERSIZE, 256L * 1024);
+    const CURLcode code = curl_easy_perform(bare.easy);
+    char* contentType = nullptr;
+    curl_easy_getinfo(bare.easy, CURLINFO_CONTENT_TYPE, &contentType);
+    bare.contentType = contentType;
+    curl_easy_cleanup(bare.easy);
+    if (code != CURLE_OK)
+        return false;
+    QByteArray charset = "ISO-8859-1";
+    if (!declared) {
+        charset = nl_langinfo(CODESET);
+    } else if (const qsizetype at = bare.contentType.indexOf("charset="); at >= 0) {
+        charset = bare.contentType.mid(at + 8);
+    }
+    QStringDecoder decoder(charset.constData(), QStringDecoder::Flag::Stateless);
+    text = QString(decoder.requiredSpace(bare.body.size()), Qt::Uninitialized);
+    text.truncate(decoder.appendToBuffer(text.data(), bare.body) - text.constData());
+    return true;
+}
+
 void fetch(const QString& kind, const QString& url, QString& text)
 {
-    if (kind == QLatin1String("getcontents")) {
+    if (kind == QLatin1String("bare-declared") || kind == QLatin1String("bare-local")) {
+        bareFetch(url, kind == QLatin1String("bare-declared"), text);
+    } else if (kind == QLatin1String("getcontents")) {
         MyGetContents(url, text);
     } else if (kind == QLatin1String("download")) {
         const QTemporaryDir folder;
@@ -87,6 +153,10 @@ void fetch(const QString& kind, const QString& url, QString& text)
 
 int measure(const QString& kind, const QString& url)
 {
+    // A bare program linked with libcurl has it loaded and set up before it starts; ours open it
+    // at their first fetch, which is part of their figure.
+    if (kind.startsWith(QLatin1String("bare-")))
+        curl_global_init(CURL_GLOBAL_DEFAULT);
     const qint64 before = statusField("VmRSS:");
     QElapsedTimer clock;
     clock.start();
@@ -157,22 +227,21 @@ int main(int argc, char** argv)
     const QString big = QStringLiteral("http://127.0.0.1:%1/big").arg(port);
     const QString trickle = QStringLiteral("http://127.0.0.1:%1/trickle").arg(port);
 
-    // curl's own transfer time (-w time_total) and the wall time of the whole command.
-    std::vector<double> curlTimes;
-    std::vector<double> curlWallTimes;
+    const QString small = QStringLiteral("http://127.0.0.1:%1/small").arg(port);
+    bool met = true;
+
+    // Each fetch in a fresh process, the four kinds interleaved round by round.
     struct Figures
     {
         std::vector<double> seconds;
-        qint64 peak = 0;
-    } figures[2];
-    const QString kinds[2] = {QStringLiteral("getcontents"), QStringLiteral("downloadsource")};
+        std::vector<double> peak;
+    };
+    const QString kinds[4] = {QStringLiteral("getcontents"), QStringLiteral("bare-declared"),
+                              QStringLiteral("downloadsource"), QStringLiteral("bare-local")};
+    const char* names[4] = {"MyGetContents", "bare (declared)", "DownloadSource", "bare (locale)"};
+    Figures figures[4];
     for (int i = 0; i < kRuns; ++i) {
-        QElapsedTimer wall;
-        wall.start();
-        curlTimes.push_back(
-            run(QStringLiteral("curl"), {"-s", "-o", "/dev/null", "-w", "%{time_total}", big}).toDouble());
-        curlWallTimes.push_back(wall.nsecsElapsed() / 1e9);
-        for (int k = 0; k < 2; ++k) {
+        for (int k = 0; k < 4; ++k) {
             const QList<QByteArray> out
                 = run(QCoreApplication::applicationFilePath(), {"--measure", kinds[k], big})
                       .trimmed()
@@ -182,39 +251,65 @@ int main(int argc, char** argv)
                 return 1;
             }
             figures[k].seconds.push_back(out[0].toDouble());
-            figures[k].peak = std::max(figures[k].peak, out[1].toLongLong());
+            figures[k].peak.push_back(out[1].toDouble());
         }
     }
-
-    const double curlSeconds = median(curlTimes);
-    const double curlWallSeconds = median(curlWallTimes);
-    bool met = true;
-    std::printf("64 MiB from 127.0.0.1, median of %d runs\n", kRuns);
-    std::printf("curl -s -o /dev/null: %.3f s transfer (time_total), %.3f s command wall time\n", curlSeconds,
-                curlWallSeconds);
-    std::printf("%-16s %9s %12s %12s %14s %8s\n", "routine", "seconds", "/ transfer", "/ command",
-                "peak memory", "x body");
-    const char* names[2] = {"MyGetContents", "DownloadSource"};
-    for (int k = 0; k < 2; ++k) {
+    std::printf("64 MiB from 127.0.0.1, each fetch in a fresh process, median of %d interleaved runs\n", kRuns);
+    std::printf("%-16s %9s %8s %12s %8s\n", "routine", "seconds", "/ bare", "peak memory", "/ bare");
+    for (int k = 0; k < 4; ++k) {
         const double seconds = median(figures[k].seconds);
-        const double ratio = seconds / curlSeconds;
-        const double factor = double(figures[k].peak) / kBodySize;
-        met = met && ratio <= kMaxTimeRatio && factor <= kMaxMemoryFactor;
-        std::printf("%-16s %9.3f %12.2f %12.2f %10.1f MiB %8.2f\n", names[k], seconds, ratio,
-                    seconds / curlWallSeconds, figures[k].peak / (1024.0 * 1024.0), factor);
+        const double peak = median(figures[k].peak);
+        if (k % 2 == 1) {
+            std::printf("%-16s %9.3f %8s %8.1f MiB %8s\n", names[k], seconds, "", peak / (1024.0 * 1024.0), "");
+            continue;
+        }
+        const double timeRatio = seconds / median(figures[k + 1].seconds);
+        const double memoryRatio = peak / median(figures[k + 1].peak);
+        met = met && timeRatio <= kMaxTimeRatio && memoryRatio <= kMaxMemoryRatio;
+        std::printf("%-16s %9.3f %8.3f %8.1f MiB %8.3f\n", names[k], seconds, timeRatio, peak / (1024.0 * 1024.0),
+                    memoryRatio);
     }
 
+    // Small pages in this process: per-call time of rounds of 200, ours and bare alternating.
+    std::vector<double> smallOurs;
+    std::vector<double> smallBare;
+    for (int i = 0; i < kRuns; ++i) {
+        for (int k = 0; k < 2; ++k) {
+            QElapsedTimer clock;
+            clock.start();
+            for (int call = 0; call < kSmallCalls; ++call) {
+                QString text;
+                if (k == 0)
+                    MyGetContents(small, text);
+                else
+                    bareFetch(small, true, text);
+                if (text.size() != kSmallSize) {
+                    std::fprintf(stderr, "a small page came back with %lld characters\n",
+                                 static_cast<long long>(text.size()));
+                    return 1;
+                }
+            }
+            (k == 0 ? smallOurs : smallBare).push_back(clock.nsecsElapsed() / 1e3 / kSmallCalls);
+        }
+    }
+    const double smallRatio = median(smallOurs) / median(smallBare);
+    met = met && smallRatio <= kMaxSmallRatio;
+    std::printf("%d x 1 KiB page, per call, median of %d interleaved rounds:\n", kSmallCalls, kRuns);
+    std::printf("%-16s %9.1f us %8.3f\n", "MyGetContents", median(smallOurs), smallRatio);
+    std::printf("%-16s %9.1f us\n", "bare (fresh handle)", median(smallBare));
+
     std::printf("longest gap between 5 ms ticks, 1 KiB every 100 ms for 3 s:\n");
-    const QString gapKinds[3] = {kinds[0], kinds[1], QStringLiteral("download")};
-    const char* gapNames[3] = {names[0], names[1], "Download_HTML"};
+    const QString gapKinds[3] = {kinds[0], kinds[2], QStringLiteral("download")};
+    const char* gapNames[3] = {names[0], names[2], "Download_HTML"};
     for (int k = 0; k < 3; ++k) {
         const qint64 gap = longestUiGap(gapKinds[k], trickle);
         met = met && gap >= 0 && gap <= kMaxUiGapMs;
         std::printf("%-16s %6lld ms\n", gapNames[k], static_cast<long long>(gap));
     }
-    std::printf(
-        "targets (time ratio to the transfer <= %.1f, memory <= %.0f x body, UI gap <= %lld ms): %s\n",
-        kMaxTimeRatio, kMaxMemoryFactor, static_cast<long long>(kMaxUiGapMs), met ? "met" : "MISSED");
+    std::printf("targets (64 MiB: time <= %.2f x bare, peak memory <= %.2f x bare; small page <= %.1f x bare; "
+                "UI gap <= %lld ms): %s\n",
+                kMaxTimeRatio, kMaxMemoryRatio, kMaxSmallRatio, static_cast<long long>(kMaxUiGapMs),
+                met ? "met" : "MISSED");
 
     server.closeWriteChannel();
     server.waitForFinished(5000);

@@ -1,27 +1,66 @@
-// Harrowfinch's own start-up, as the entry routine does it, with the Welcome page pointed at
-// the benchmark's local server (argument 1) before the window is shown.
+// Harrowfinch's own start-up, step for step as the entry routine does it (without the update
+// check, which would ask the real site), with the Welcome page pointed at the benchmark's
+// local server before the window is shown.
+//
+//   bench_startup_app URL           until the window is shown and its page has loaded
+//   bench_startup_app --frame URL   until the window's first frame is drawn
 
+#include "AboutFrm.h"
 #include "Application.h"
+#include "FBAppSettingsFrm.h"
+#include "Look.h"
 #include "MainFrm.h"
 #include "StartupProbe.h"
+#include "VersionFrm.h"
 
+#include <QApplication>
 #include <memory>
 
 int main(int argc, char* argv[])
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    Application app(argc, argv);
-    if (argc < 2)
+    // On other cores while the application object is built.
+    Look::prepareFonts();
+    TMainForm::preparePictures();
+    // As the entry routine: the toolkit sees only the program; the windows carry the icon.
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    Application app(qtArgc, qtArgv);
+    QGuiApplication::setDesktopFileName(QStringLiteral(HARROWFINCH_APP_ID));
+    QApplication::setWindowIcon(harrowfinchIcon());
+    const bool frameOnly = argc > 2 && qstrcmp(argv[1], "--frame") == 0;
+    if (argc < (frameOnly ? 3 : 2))
         return 64;
 
     auto mainForm = std::make_unique<TMainForm>();
     MainFrm::MainForm = mainForm.get();
-    MainFrm::WelcomeURL = QString::fromLocal8Bit(argv[1]);
-    StartupProbe::reportWhenReady(mainForm.get(),
-                                  mainForm->findChild<QWebEngineView*>(QStringLiteral("WelcomeBrowser")));
+    MainFrm::WelcomeURL = QString::fromLocal8Bit(argv[frameOnly ? 2 : 1]);
+    if (frameOnly) {
+        StartupProbe::reportFirstFrame(mainForm.get());
+    } else {
+        QObject::connect(mainForm.get(), &TMainForm::welcomeBrowserCreated, mainForm.get(),
+                         [&mainForm](QWebEngineView* browser) {
+                             StartupProbe::reportWhenReady(mainForm.get(), browser);
+                         });
+    }
+
+    std::unique_ptr<TVersionForm> versionForm;
+    std::unique_ptr<TAboutForm> aboutForm;
+    std::unique_ptr<TFBAppSettingsForm> fbAppSettingsForm;
+    QObject::connect(mainForm.get(), &TMainForm::firstFrameDrawn, mainForm.get(), [&] {
+        versionForm = std::make_unique<TVersionForm>();
+        VersionFrm::VersionForm = versionForm.get();
+        aboutForm = std::make_unique<TAboutForm>();
+        AboutFrm::AboutForm = aboutForm.get();
+        fbAppSettingsForm = std::make_unique<TFBAppSettingsForm>();
+        FBAppSettingsFrm::FBAppSettingsForm = fbAppSettingsForm.get();
+    });
 
     mainForm->show();
     const int rc = Application::exec();
+    FBAppSettingsFrm::FBAppSettingsForm = nullptr;
+    AboutFrm::AboutForm = nullptr;
+    VersionFrm::VersionForm = nullptr;
     MainFrm::MainForm = nullptr;
     return rc;
 }

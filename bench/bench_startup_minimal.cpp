@@ -1,5 +1,5 @@
-// The yardstick: the least a Qt WebEngine program does to show an 800 x 600 window with the
-// same page.
+// The yardstick for the page: the least a Qt WebEngine program does to show an 800 x 600 window
+// with the same page.
 
 #include "StartupProbe.h"
 

@@ -34,7 +34,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${HARROWFINCH_SITE_BASE})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The Tahoma-metric font the windows load, and the desktop's way of opening addresses.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-wine, xdg-utils")
+# The Tahoma-metric font the windows load, the desktop's way of opening addresses, and libcurl,
+# which the program opens at its first fetch, so dpkg-shlibdeps does not see it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-wine, xdg-utils, libcurl4")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
 include(CPack)

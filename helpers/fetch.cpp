@@ -11,13 +11,14 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <array>
 
 TEventHandlers* EvHandler = nullptr;
 
 namespace {
 
-constexpr qsizetype kChunkSize = 4097;
+// Reads take what the transfer holds, up to this much, straight into the received bytes: large
+// reads keep the events run around each of them from costing more than the transfer.
+constexpr qsizetype kReadSize = 256 * 1024;
 
 // EvHandler is never filled and the handler keeps no state: calls go to this instance then.
 TEventHandlers& eventHandlers()
@@ -101,12 +102,11 @@ bool DownloadSource(const QString& URL, QString& Content, qsizetype MaxBytes)
     if (!request.isOpen())
         return success;
 
-    // Bytes first, text once at the end: a character split between two chunks stays whole.
+    // Bytes first, text once at the end: a character split between two reads stays whole.
     QByteArray received;
     // A limited body is small: the announced length is not trusted then.
     if (MaxBytes < 0)
         request.reserveForBody(received);
-    std::array<char, kChunkSize> buffer {};
     qsizetype bytesRead = 0;
     bool readFailed = false;
     for (;;) {
@@ -115,13 +115,17 @@ bool DownloadSource(const QString& URL, QString& Content, qsizetype MaxBytes)
         QCoreApplication::processEvents();
         if (Quitting::requested())
             return success;
-        received.append(buffer.data(), bytesRead);
-        buffer.fill(0);
-        readFailed = !request.read(buffer.data(), kChunkSize, bytesRead);
+        const qsizetype before = received.size();
+        readFailed = !request.read(received, kReadSize, bytesRead);
         QCoreApplication::processEvents();
+        // A stop requested while the read waited or events ran drops what that read brought.
+        if (MainFrm::abort > 0) {
+            received.truncate(before);
+            break;
+        }
         if (readFailed || bytesRead == 0)
             break;
-        if (MaxBytes >= 0 && received.size() + bytesRead > MaxBytes)
+        if (MaxBytes >= 0 && received.size() > MaxBytes)
             return true; // too long: no text, and nothing more is read
     }
     // A transfer broken off midway is a failed download, not a shorter page.

@@ -6,7 +6,7 @@ PACKAGES=(
     cmake ninja-build g++ make pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools
     qt6-webengine-dev qt6-webengine-dev-tools libgl-dev
-    libxcb1-dev
+    libxcb1-dev libfontconfig-dev libpng-dev
     libcurl4-openssl-dev libcpp-httplib-dev libssl-dev zlib1g-dev libbrotli-dev curl
     gcc-mingw-w64-x86-64 gcc-mingw-w64-i686 binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
     clang libclang-rt-14-dev

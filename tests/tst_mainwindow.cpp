@@ -26,6 +26,58 @@ QWebEngineView* browserOf(TMainForm& form)
     return form.findChild<QWebEngineView*>(QStringLiteral("WelcomeBrowser"));
 }
 
+// The Welcome page's browser comes into being after the window's first frame; this catches it
+// and its first load from the start.
+struct BrowserWatch
+{
+    QWebEngineView* browser = nullptr;
+    QUrl urlWhenMade;
+    std::optional<QSignalSpy> loaded;
+
+    explicit BrowserWatch(TMainForm& form)
+    {
+        QObject::connect(&form, &TMainForm::welcomeBrowserCreated, &form, [this](QWebEngineView* b) {
+            browser = b;
+            urlWhenMade = b->url();
+            loaded.emplace(b, &QWebEngineView::loadFinished);
+        });
+    }
+    bool waitForLoad()
+    {
+        if (!QTest::qWaitFor([this] { return browser != nullptr; }, 10000))
+            return false;
+        return !loaded->isEmpty() || loaded->wait(30000);
+    }
+};
+
+// Records, at the window's first expose, whether any browser existed then.
+class FirstExposeWatch : public QObject
+{
+public:
+    explicit FirstExposeWatch(QWidget* window)
+        : m_window(window)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~FirstExposeWatch() override { qApp->removeEventFilter(this); }
+    bool seen = false;
+    bool browserExisted = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!seen && event->type() == QEvent::Expose && watched == m_window->windowHandle()
+            && m_window->windowHandle()->isExposed()) {
+            seen = true;
+            browserExisted = !m_window->findChildren<QWebEngineView*>().isEmpty();
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+};
+
 QList<RibbonGroup*> groupsLeftToRight(TMainForm& form)
 {
     auto groups = form.findChildren<RibbonGroup*>();
@@ -64,6 +116,8 @@ private slots:
     void resizingKeepsMinimumAndLogoPlace();
     void ribbonShowsThreeGroupsWithoutTabStrip();
     void imageListsHoldEveryPicture();
+    void picturesDecodedAheadMatchTheImageReader();
+    void windowIsDrawnBeforeTheEngineStarts();
     void welcomePageShowsServedNotice();
     void windowOpensWithServerDown();
     void closeButtonEndsEventLoop();
@@ -227,16 +281,66 @@ void TestMainWindow::imageListsHoldEveryPicture()
     QVERIFY(samePicture(pages->tabIcon(0).pixmap(16, 16), form.cxSmallImages.pixmap(103)));
 }
 
+void TestMainWindow::windowIsDrawnBeforeTheEngineStarts()
+{
+    TMainForm form;
+    MainFrm::WelcomeURL = m_server->url(QString::fromStdString(noticePath));
+    FirstExposeWatch exposed(&form);
+    BrowserWatch watch(form);
+    QStringList order;
+    connect(&form, &TMainForm::firstFrameDrawn, this, [&] {
+        order << QStringLiteral("frame%1").arg(exposed.seen ? "" : " before expose");
+    });
+    connect(&form, &TMainForm::welcomeBrowserCreated, this, [&] { order << QStringLiteral("browser"); });
+    QVERIFY(!browserOf(form));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(exposed.seen);
+    QVERIFY(!exposed.browserExisted);
+    // Then the browser, found by its name, and its navigation to the page as the window was shown.
+    QTRY_VERIFY_WITH_TIMEOUT(watch.browser, 10000);
+    QCOMPARE(browserOf(form), watch.browser);
+    QVERIFY(watch.urlWhenMade.isEmpty());
+    QCOMPARE(watch.browser->url().toString(), MainFrm::WelcomeURL);
+    QCOMPARE(form.welcomeBrowser(), watch.browser);
+    QVERIFY(!form.findChild<QWidget*>(QStringLiteral("WelcomePlaceholder")));
+    QVERIFY(watch.waitForLoad());
+    // Start-up work waiting for the first frame runs once, before the engine starts.
+    form.hide();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTest::qWait(50);
+    QCOMPARE(order, QStringList({QStringLiteral("frame"), QStringLiteral("browser")}));
+}
+
+void TestMainWindow::picturesDecodedAheadMatchTheImageReader()
+{
+    TMainForm plain;
+    TMainForm::preparePictures();
+    TMainForm ahead;
+    for (const auto& [a, b] : {std::pair {&plain.cxLargeImages, &ahead.cxLargeImages},
+                               std::pair {&plain.cxSmallImages, &ahead.cxSmallImages}}) {
+        QCOMPARE(b->count(), a->count());
+        for (int i = 0; i < a->count(); ++i)
+            QVERIFY2(samePicture(a->pixmap(i), b->pixmap(i)), qPrintable(QString::number(i)));
+    }
+    const auto logoOf = [](TMainForm& form) {
+        return form.findChild<QLabel*>(QStringLiteral("TopLogo"))->pixmap();
+    };
+    QVERIFY(hasVisiblePixels(logoOf(ahead)));
+    QVERIFY(samePicture(logoOf(plain), logoOf(ahead)));
+}
+
 void TestMainWindow::welcomePageShowsServedNotice()
 {
     TMainForm form;
     MainFrm::WelcomeURL = m_server->url(QString::fromStdString(noticePath));
-    QWebEngineView* browser = browserOf(form);
-    QVERIFY(browser);
-    QSignalSpy loaded(browser, &QWebEngineView::loadFinished);
+    BrowserWatch watch(form);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QVERIFY(loaded.wait(30000));
+    QVERIFY(watch.waitForLoad());
+    QWebEngineView* browser = watch.browser;
+    QSignalSpy& loaded = *watch.loaded;
     QCOMPARE(loaded.first().first().toBool(), true);
     QCOMPARE(browser->url().toString(), MainFrm::WelcomeURL);
     QCOMPARE(WebTest::evaluate(browser, QStringLiteral("document.getElementById('notice').textContent"))
@@ -254,13 +358,13 @@ void TestMainWindow::windowOpensWithServerDown()
     m_server->stop();
     TMainForm form;
     MainFrm::WelcomeURL = deadUrl;
-    QWebEngineView* browser = browserOf(form);
-    QSignalSpy loaded(browser, &QWebEngineView::loadFinished);
+    BrowserWatch watch(form);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QCOMPARE(form.windowTitle(), QStringLiteral("Harrowfinch - v1.0.1.5"));
-    QVERIFY(loaded.wait(30000));
-    QCOMPARE(loaded.first().first().toBool(), false);
+    QVERIFY(watch.waitForLoad());
+    QWebEngineView* browser = watch.browser;
+    QCOMPARE(watch.loaded->first().first().toBool(), false);
     QVERIFY(form.isVisible());
     // The browser's own error page, naming the failure.
     QTRY_VERIFY_WITH_TIMEOUT(
@@ -334,12 +438,13 @@ void TestMainWindow::newWindowLinksOpenInBrowser()
 
     TMainForm form;
     MainFrm::WelcomeURL = m_server->url(QString::fromStdString(linksPath));
-    QWebEngineView* browser = browserOf(form);
-    QSignalSpy loaded(browser, &QWebEngineView::loadFinished);
+    BrowserWatch watch(form);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QVERIFY(loaded.wait(30000));
-    QVERIFY(loaded.first().first().toBool());
+    QVERIFY(watch.waitForLoad());
+    QVERIFY(watch.loaded->first().first().toBool());
+    QWebEngineView* browser = watch.browser;
+    QSignalSpy& loaded = *watch.loaded;
 
     const auto click = [&](const char* id) {
         const QVariantList box = WebTest::evaluate(browser, QStringLiteral("(function(){const r=document.getElementById('%1')"

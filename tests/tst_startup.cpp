@@ -134,6 +134,10 @@ void TestStartup::oneVisibleWindowAndNoSettingsFile()
     QCOMPARE(visible.size(), 1);
     QCOMPARE(visible.first(), &form);
     QVERIFY(!QFile::exists(MainFrm::SoftIniFile));
+    // The network library is opened by the first fetch, not by the start.
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    QVERIFY(!maps.readAll().contains("libcurl"));
 
     // Closing the main window ends the event loop.
     QSignalSpy quitting(qApp, &QCoreApplication::aboutToQuit);

@@ -1,6 +1,5 @@
 #include "InternetSession.h"
 
-#include <cstring>
 
 using Curl::check;
 
@@ -53,9 +52,8 @@ InternetRequest::InternetRequest(const InternetSession& session, const QString& 
     }
 }
 
-bool InternetRequest::read(char* buffer, qsizetype size, qsizetype& bytesRead)
+bool InternetRequest::waitForBody()
 {
-    bytesRead = 0;
     if (!m_open)
         return false;
     try {
@@ -74,16 +72,21 @@ bool InternetRequest::read(char* buffer, qsizetype size, qsizetype& bytesRead)
         m_error = QString::fromUtf8(e.what());
         return false;
     }
-    if (pending() > 0) {
-        bytesRead = std::min(size, pending());
-        std::memcpy(buffer, m_pending.constData() + m_readOffset, size_t(bytesRead));
-        m_readOffset += bytesRead;
-        return true;
-    }
-    if (m_transfer->result() != CURLE_OK) {
+    if (pending() == 0 && m_transfer->result() != CURLE_OK) {
         m_error = m_transfer->errorText();
         return false;
     }
+    return true;
+}
+
+bool InternetRequest::read(QByteArray& into, qsizetype size, qsizetype& bytesRead)
+{
+    bytesRead = 0;
+    if (!waitForBody())
+        return false;
+    bytesRead = std::min(size, pending());
+    into.append(m_pending.constData() + m_readOffset, bytesRead);
+    m_readOffset += bytesRead;
     return true;
 }
 

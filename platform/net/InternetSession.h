@@ -42,10 +42,10 @@ public:
     bool isOpen() const { return m_open; }
     QString errorText() const { return m_error; }
 
-    // Copies up to `size` bytes of the body into `buffer`, waiting (events processed) until some
+    // Appends up to `size` bytes of the body to `into`, waiting (events processed) until some
     // arrive. bytesRead is 0 at the end of the body. Returns false when the transfer broke off
     // (connection reset, body shorter than announced, ...) or the request is not open.
-    bool read(char* buffer, qsizetype size, qsizetype& bytesRead);
+    bool read(QByteArray& into, qsizetype size, qsizetype& bytesRead);
 
     // Reserves room in `body` for the length the response announces, if any.
     void reserveForBody(QByteArray& body) const;
@@ -54,6 +54,8 @@ private:
     // Body bytes not yet read; past this amount the transfer is held back until read() drains it.
     static constexpr qsizetype kHoldBackAt = 512 * 1024;
 
+    // Waits until body bytes are pending or the transfer ended; false when it broke off.
+    bool waitForBody();
     size_t receive(const char* data, size_t size);
     void onHeader(QByteArrayView line);
     qsizetype pending() const { return m_pending.size() - m_readOffset; }

@@ -2,8 +2,13 @@
 
 #include <QFile>
 #include <QFontDatabase>
+#include <fontconfig/fontconfig.h>
+#include <thread>
 
 namespace {
+
+// Joined by the first windowFont(), or at exit.
+std::jthread fontConfigReader;
 
 const QString tahoma = QStringLiteral("Tahoma");
 
@@ -17,26 +22,39 @@ QString addWineFont(const char* file)
     return families.isEmpty() ? QString() : families.first();
 }
 
-QString loadFonts()
+bool systemHasTahoma()
 {
+    // Not hasFamily(): fontconfig answers it through aliases that substitute another font.
+    static const bool has = QFontDatabase::families().contains(tahoma, Qt::CaseInsensitive);
+    return has;
+}
+
+QString loadWindowFont()
+{
+    // fontconfig sets itself up once, atomically: Qt's own FcInit() then finds it done.
+    if (fontConfigReader.joinable())
+        fontConfigReader.join();
     // The version notice's link wants MS Sans Serif, and its panels Segoe UI. Wine's MS Sans
     // Serif is a bitmap face with no bold and no sizes but its own, so Tahoma, drawn to the same
     // metrics, stands in for both.
     QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), tahoma);
     QFont::insertSubstitution(QStringLiteral("Segoe UI"), tahoma);
-    // Not hasFamily(): fontconfig answers it through aliases that substitute another font.
-    if (QFontDatabase::families().contains(tahoma, Qt::CaseInsensitive))
-        return tahoma;
     // Wine's Tahoma Bold is hardly heavier than the regular face, only wider; without it the
     // regular face is emboldened, which reads as bold.
-    return addWineFont("tahoma.ttf");
+    return systemHasTahoma() ? tahoma : addWineFont("tahoma.ttf");
 }
 
 } // namespace
 
+void Look::prepareFonts()
+{
+    if (!fontConfigReader.joinable())
+        fontConfigReader = std::jthread([] { FcInit(); });
+}
+
 QFont Look::windowFont()
 {
-    static const QString family = loadFonts();
+    static const QString family = loadWindowFont();
     QFont font = family.isEmpty() ? QFontDatabase::systemFont(QFontDatabase::GeneralFont) : QFont(family);
     font.setPixelSize(11);
     return font;
