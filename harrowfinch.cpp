@@ -33,12 +33,12 @@ int main(int argc, char* argv[])
     Application app(qtArgc, qtArgv);
     // Ties the windows to the desktop entry (its icon and name on Wayland).
     QGuiApplication::setDesktopFileName(QStringLiteral(HARROWFINCH_APP_ID));
-    // The dialogs' frames show the program's icon too.
-    QApplication::setWindowIcon(harrowfinchIcon());
 
     // The main window comes first: its creation handler fills the shared state the dialogs read.
     auto mainForm = std::make_unique<TMainForm>();
     MainFrm::MainForm = mainForm.get();
+    // The dialogs' frames show the program's icon too.
+    QApplication::setWindowIcon(mainForm->windowIcon());
 
     // The dialogs exist for the whole run, hidden until something shows them. They are made in
     // order right after the main window's first frame, which thus does not wait for them, before

@@ -67,10 +67,27 @@ QImage decodePng(const QString& path)
     return decoded;
 }
 
-// Pictures decoded ahead by preparePictures(), in the order of `prepared`.
+constexpr std::array<int, 6> iconSizes = {16, 32, 48, 64, 128, 256};
+
+QString iconPicture(int size)
+{
+    return QStringLiteral(":/harrowfinch/icons/harrowfinch-%1.png").arg(size);
+}
+
+// What the main window shows before its first frame: the strips, the logo and the window icon's
+// sizes. The @2x twins are read only where a screen needs them.
+QStringList picturesDecodedAhead()
+{
+    QStringList paths {largeStrip, smallStrip, logoPicture};
+    for (int size : iconSizes)
+        paths << iconPicture(size);
+    return paths;
+}
+
+// Pictures decoded ahead by preparePictures(), in the order of picturesDecodedAhead().
 struct PreparedPictures
 {
-    std::array<QImage, 6> images;
+    QList<QImage> images;
     std::jthread decoder;
 };
 PreparedPictures prepared;
@@ -80,12 +97,9 @@ QPixmap picture(const QString& path)
 {
     if (prepared.decoder.joinable())
         prepared.decoder.join();
-    const std::array<QString, 6> paths = {largeStrip,          smallStrip,          logoPicture,
-                                          twiceAsLarge(largeStrip), twiceAsLarge(smallStrip),
-                                          twiceAsLarge(logoPicture)};
-    for (std::size_t i = 0; i < paths.size(); ++i)
-        if (path == paths[i] && !prepared.images[i].isNull())
-            return QPixmap::fromImage(std::exchange(prepared.images[i], QImage()));
+    const qsizetype i = picturesDecodedAhead().indexOf(path);
+    if (i >= 0 && i < prepared.images.size() && !prepared.images[i].isNull())
+        return QPixmap::fromImage(std::exchange(prepared.images[i], QImage()));
     return QPixmap(path);
 }
 
@@ -94,11 +108,12 @@ QPixmap picture(const QString& path)
 void fillFromStrip(ImageList& list, const QString& stripPath, int count)
 {
     const QPixmap strip = picture(stripPath);
-    const QPixmap twice = picture(twiceAsLarge(stripPath));
+    // The twins are as much work to decode as all the rest: only for a high-density screen.
+    const QPixmap twice = qApp->devicePixelRatio() > 1 ? picture(twiceAsLarge(stripPath)) : QPixmap();
     const QSize size = list.imageSize();
     for (int i = 0; i < count; ++i)
         list.append(strip.copy(QRect(QPoint(i * size.width(), 0), size)),
-                    twice.copy(QRect(QPoint(i * size.width() * 2, 0), size * 2)));
+                    twice.isNull() ? QPixmap() : twice.copy(QRect(QPoint(i * size.width() * 2, 0), size * 2)));
 }
 } // namespace
 
@@ -106,8 +121,8 @@ QIcon harrowfinchIcon()
 {
     harrowfinchInitResources();
     QIcon icon;
-    for (int size : {16, 32, 48, 64, 128, 256})
-        icon.addFile(QStringLiteral(":/harrowfinch/icons/harrowfinch-%1.png").arg(size), QSize(size, size));
+    for (int size : iconSizes)
+        icon.addPixmap(picture(iconPicture(size)));
     return icon;
 }
 
@@ -153,12 +168,8 @@ void TMainForm::preparePictures()
         return;
     harrowfinchInitResources();
     prepared.decoder = std::jthread([] {
-        prepared.images = {decodePng(largeStrip),
-                           decodePng(smallStrip),
-                           decodePng(logoPicture),
-                           decodePng(twiceAsLarge(largeStrip)),
-                           decodePng(twiceAsLarge(smallStrip)),
-                           decodePng(twiceAsLarge(logoPicture))};
+        for (const QString& path : picturesDecodedAhead())
+            prepared.images.append(decodePng(path));
     });
 }
 

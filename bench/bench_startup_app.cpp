@@ -27,13 +27,14 @@ int main(int argc, char* argv[])
     char* qtArgv[] = {argv[0], nullptr};
     Application app(qtArgc, qtArgv);
     QGuiApplication::setDesktopFileName(QStringLiteral(HARROWFINCH_APP_ID));
-    QApplication::setWindowIcon(harrowfinchIcon());
     const bool frameOnly = argc > 2 && qstrcmp(argv[1], "--frame") == 0;
     if (argc < (frameOnly ? 3 : 2))
         return 64;
 
     auto mainForm = std::make_unique<TMainForm>();
     MainFrm::MainForm = mainForm.get();
+    // The dialogs' frames show the program's icon too.
+    QApplication::setWindowIcon(mainForm->windowIcon());
     MainFrm::WelcomeURL = QString::fromLocal8Bit(argv[frameOnly ? 2 : 1]);
     if (frameOnly) {
         StartupProbe::reportFirstFrame(mainForm.get());
