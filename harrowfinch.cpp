@@ -1,8 +1,6 @@
-#include "AboutFrm.h"
 #include "Application.h"
 #include "CommandLine.h"
 #include "DialogSupport.h"
-#include "FBAppSettingsFrm.h"
 #include "Look.h"
 #include "MainFrm.h"
 #include "UpdateCheck.h"
@@ -43,23 +41,16 @@ int main(int argc, char* argv[])
     // The dialogs exist for the whole run, hidden until something shows them. They are made in
     // order right after the main window's first frame, which thus does not wait for them, before
     // the browser engine starts and before the event loop handles anything else.
-    std::unique_ptr<TVersionForm> versionForm;
-    std::unique_ptr<TAboutForm> aboutForm;
-    std::unique_ptr<TFBAppSettingsForm> fbAppSettingsForm;
+    std::optional<HiddenDialogs> dialogs;
 #ifdef HARROWFINCH_UPDATE_CHECK
     // Destroyed before the notice it may show, which stops a check still under way.
     std::optional<UpdateCheck> updateCheck;
 #endif
     QObject::connect(mainForm.get(), &TMainForm::firstFrameDrawn, mainForm.get(), [&] {
-        versionForm = std::make_unique<TVersionForm>();
-        VersionFrm::VersionForm = versionForm.get();
-        aboutForm = std::make_unique<TAboutForm>();
-        AboutFrm::AboutForm = aboutForm.get();
-        fbAppSettingsForm = std::make_unique<TFBAppSettingsForm>();
-        FBAppSettingsFrm::FBAppSettingsForm = fbAppSettingsForm.get();
+        dialogs.emplace();
 #ifdef HARROWFINCH_UPDATE_CHECK
         // Started from the event loop, so neither the window nor its Welcome page waits for it.
-        updateCheck.emplace(versionForm.get());
+        updateCheck.emplace(dialogs->versionForm());
         QTimer::singleShot(0, &*updateCheck, [&updateCheck] { updateCheck->start(MainFrm::siteBase()); });
 #endif
         // What the command line asked to see, once the dialogs exist.
@@ -68,9 +59,6 @@ int main(int argc, char* argv[])
 
     mainForm->show();
     const int rc = Application::exec();
-    FBAppSettingsFrm::FBAppSettingsForm = nullptr;
-    AboutFrm::AboutForm = nullptr;
-    VersionFrm::VersionForm = nullptr;
     MainFrm::MainForm = nullptr;
     return rc;
 }

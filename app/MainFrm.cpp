@@ -224,15 +224,8 @@ void TMainForm::placeLogo()
 
 void TMainForm::centreInWorkArea()
 {
-    if (const QScreen* screen = this->screen()) {
-        const QMargins frame = m_frame->frame();
-        const QSize outer = size().grownBy(frame);
-        const QRect area = screen->availableGeometry();
-        WindowFrame::moveOuter(this,
-                               {area.x() + (area.width() - outer.width()) / 2,
-                                area.y() + (area.height() - outer.height()) / 2},
-                               frame);
-    }
+    if (const QScreen* screen = this->screen())
+        m_frame->centreIn(screen->availableGeometry());
 }
 
 void TMainForm::createWelcomeBrowser()

@@ -5,16 +5,15 @@
 //   bench_startup_app URL           until the window is shown and its page has loaded
 //   bench_startup_app --frame URL   until the window's first frame is drawn
 
-#include "AboutFrm.h"
 #include "Application.h"
-#include "FBAppSettingsFrm.h"
+#include "DialogSupport.h"
 #include "Look.h"
 #include "MainFrm.h"
 #include "StartupProbe.h"
-#include "VersionFrm.h"
 
 #include <QApplication>
 #include <memory>
+#include <optional>
 
 int main(int argc, char* argv[])
 {
@@ -45,23 +44,11 @@ int main(int argc, char* argv[])
                          });
     }
 
-    std::unique_ptr<TVersionForm> versionForm;
-    std::unique_ptr<TAboutForm> aboutForm;
-    std::unique_ptr<TFBAppSettingsForm> fbAppSettingsForm;
-    QObject::connect(mainForm.get(), &TMainForm::firstFrameDrawn, mainForm.get(), [&] {
-        versionForm = std::make_unique<TVersionForm>();
-        VersionFrm::VersionForm = versionForm.get();
-        aboutForm = std::make_unique<TAboutForm>();
-        AboutFrm::AboutForm = aboutForm.get();
-        fbAppSettingsForm = std::make_unique<TFBAppSettingsForm>();
-        FBAppSettingsFrm::FBAppSettingsForm = fbAppSettingsForm.get();
-    });
+    std::optional<HiddenDialogs> dialogs;
+    QObject::connect(mainForm.get(), &TMainForm::firstFrameDrawn, mainForm.get(), [&] { dialogs.emplace(); });
 
     mainForm->show();
     const int rc = Application::exec();
-    FBAppSettingsFrm::FBAppSettingsForm = nullptr;
-    AboutFrm::AboutForm = nullptr;
-    VersionFrm::VersionForm = nullptr;
     MainFrm::MainForm = nullptr;
     return rc;
 }

@@ -4,6 +4,7 @@
 #include "FBAppSettingsFrm.h"
 #include "Look.h"
 #include "Resources.h"
+#include "VersionFrm.h"
 
 QString TrimBlanks(const QString& text)
 {
@@ -36,4 +37,21 @@ void ShowRequestedDialogs(bool about, bool settings)
         bringUp(AboutFrm::AboutForm);
     if (settings)
         bringUp(FBAppSettingsFrm::FBAppSettingsForm);
+}
+
+HiddenDialogs::HiddenDialogs()
+{
+    m_versionForm = std::make_unique<TVersionForm>();
+    VersionFrm::VersionForm = m_versionForm.get();
+    m_aboutForm = std::make_unique<TAboutForm>();
+    AboutFrm::AboutForm = m_aboutForm.get();
+    m_fbAppSettingsForm = std::make_unique<TFBAppSettingsForm>();
+    FBAppSettingsFrm::FBAppSettingsForm = m_fbAppSettingsForm.get();
+}
+
+HiddenDialogs::~HiddenDialogs()
+{
+    FBAppSettingsFrm::FBAppSettingsForm = nullptr;
+    AboutFrm::AboutForm = nullptr;
+    VersionFrm::VersionForm = nullptr;
 }

@@ -41,15 +41,8 @@ protected:
 private:
     void centre()
     {
-        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-            const QRect area = screen->availableGeometry();
-            const QMargins frame = m_frame->frame();
-            const QSize outer = size().grownBy(frame);
-            WindowFrame::moveOuter(this,
-                                   {area.x() + (area.width() - outer.width()) / 2,
-                                    area.y() + (area.height() - outer.height()) / 2},
-                                   frame);
-        }
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            m_frame->centreIn(screen->availableGeometry());
     }
 
     FrameTracker* m_frame;

@@ -171,7 +171,6 @@ void moveOuter(QWidget* window, const QPoint& topLeft, const QMargins& frame)
     }
     const QPoint known = window->geometry().topLeft() - window->pos();
     window->move(topLeft + QPoint(frame.left(), frame.top()) - known);
-
 }
 
 } // namespace WindowFrame
@@ -252,4 +251,16 @@ bool FrameTracker::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return false;
+}
+
+void FrameTracker::centreIn(const QRect& area)
+{
+    if (!m_window)
+        return;
+    const QMargins margins = frame();
+    const QSize outer = m_window->size().grownBy(margins);
+    WindowFrame::moveOuter(m_window,
+                           {area.x() + (area.width() - outer.width()) / 2,
+                            area.y() + (area.height() - outer.height()) / 2},
+                           margins);
 }

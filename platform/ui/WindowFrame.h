@@ -2,6 +2,7 @@
 
 #include <QMargins>
 #include <QObject>
+#include <QRect>
 #include <QPointer>
 #include <chrono>
 #include <functional>
@@ -51,6 +52,8 @@ public:
     void setModel(const QWidget* window);
     // The real frame once the window is mapped and framed, otherwise the expected one.
     QMargins frame() const;
+    // Puts the window's outer rectangle, with frame(), in the middle of `area`.
+    void centreIn(const QRect& area);
 
     std::function<void(const QMargins& assumed)> corrected;
 
