@@ -1,6 +1,7 @@
 #include "Application.h"
 #include "ErrorBox.h"
 #include "FaultServer.h"
+#include "FileSizeLimit.h"
 #include "LocalHttpServer.h"
 #include "MessagePresenter.h"
 #include "Quitting.h"
@@ -14,9 +15,7 @@
 #include <QTest>
 #include <QTimer>
 #include <atomic>
-#include <csignal>
 #include <netinet/in.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -660,20 +659,16 @@ void TestFetch::downloadThatCannotBeStoredFails()
     QVERIFY(server.start());
     const QString target = m_dir.filePath(QStringLiteral("full-disk.bin"));
 
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved {};
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit small = saved;
-    small.rlim_cur = 1024;
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
     bool failed = false;
-    try {
-        UrlDownload(server.url("/body"), target, {}).execute();
-    } catch (const HarrowfinchError&) {
-        failed = true;
+    {
+        const FileSizeLimit limit(1024);
+        QVERIFY(limit.isActive());
+        try {
+            UrlDownload(server.url("/body"), target, {}).execute();
+        } catch (const HarrowfinchError&) {
+            failed = true;
+        }
     }
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
 
     QVERIFY(failed);
     QVERIFY(!QFile::exists(target));

@@ -1,4 +1,5 @@
 #include "ErrorBox.h"
+#include "FileSizeLimit.h"
 #include "IniFile.h"
 #include "PrivateFolder.h"
 
@@ -8,8 +9,6 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -337,22 +336,18 @@ void TestIniFile::failedWriteLeavesFileAsItWas()
     QVERIFY(writeFile(path, old));
     const QString longValue(4096, u'v');
 
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved {};
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit small = saved;
-    small.rlim_cur = 1024;
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
     QString error;
-    try {
-        IniFile::writeValues(
-            path, QStringLiteral("SETTINGS"),
-            {{QStringLiteral("AppKey"), QStringLiteral("new")}, {QStringLiteral("AppSecret"), longValue}});
-    } catch (const HarrowfinchError& e) {
-        error = e.message();
+    {
+        const FileSizeLimit limit(1024);
+        QVERIFY(limit.isActive());
+        try {
+            IniFile::writeValues(
+                path, QStringLiteral("SETTINGS"),
+                {{QStringLiteral("AppKey"), QStringLiteral("new")}, {QStringLiteral("AppSecret"), longValue}});
+        } catch (const HarrowfinchError& e) {
+            error = e.message();
+        }
     }
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
 
     QCOMPARE(error, QStringLiteral("Unable to write to ") + path);
     // Neither the new ID beside the old secret nor a torn file, and no temporary file left.
