@@ -56,7 +56,7 @@ namespace {
 
 // A pasted value may hold line breaks and other control characters, wherever they stand; none
 // of them belongs in an ID or a secret, and a line break would end the settings line early.
-QString SettingValue(const QString& text)
+QString settingValue(const QString& text)
 {
     QString value = text;
     value.removeIf([](QChar c) { return c < u' ' || c == u'\x7f'; });
@@ -67,8 +67,8 @@ QString SettingValue(const QString& text)
 
 void TFBAppSettingsForm::SaveBtnClick(QObject*)
 {
-    const QString key = SettingValue(m_ui->AppKeyEdit->text());
-    const QString secret = SettingValue(m_ui->SecretKeyEdit->text());
+    const QString key = settingValue(m_ui->AppKeyEdit->text());
+    const QString secret = settingValue(m_ui->SecretKeyEdit->text());
     MainFrm::AppKey = key;
     MainFrm::AppSecret = secret;
     // The installed copy's configuration folder may not exist yet. If it cannot be made, the
