@@ -14,8 +14,9 @@
 int main(int argc, char* argv[])
 {
     // Answered before any connection to the window system, so they work without a display.
-    const CommandLine options
-        = CommandLine::parse(CommandLine::arguments(argc, argv), GetSoftwareVersion({}, QStringLiteral("%d.%d.%d.%d")));
+    const CommandLine options = CommandLine::parse(CommandLine::arguments(argc, argv), [] {
+        return GetSoftwareVersion({}, QStringLiteral("%d.%d.%d.%d"));
+    });
     if (options.outcome != CommandLine::Outcome::Run)
         return options.answer();
 

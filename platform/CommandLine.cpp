@@ -4,7 +4,7 @@
 #include <QFileInfo>
 #include <cstdio>
 
-CommandLine CommandLine::parse(const QStringList& arguments, const QString& version)
+CommandLine CommandLine::parse(const QStringList& arguments, const std::function<QString()>& version)
 {
     const QString program = arguments.isEmpty() ? QStringLiteral("harrowfinch")
                                                 : QFileInfo(arguments.first()).fileName();
@@ -42,7 +42,7 @@ CommandLine CommandLine::parse(const QStringList& arguments, const QString& vers
         result.text = QStringLiteral("Usage: %1 [options]").arg(program) + help.mid(help.indexOf(u'\n'));
     } else if (parser.isSet(showVersion)) {
         result.outcome = Outcome::Version;
-        result.text = QStringLiteral("Harrowfinch %1\n").arg(version);
+        result.text = QStringLiteral("Harrowfinch %1\n").arg(version());
     } else {
         result.about = parser.isSet(about);
         result.settings = parser.isSet(settings);

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 // The program's options. They are read before the application object exists, so --help,
 // --version and mistakes are answered without any connection to the window system.
@@ -21,8 +22,9 @@ struct CommandLine
     // What Help and Version print on standard output, or Error on standard error.
     QString text;
 
-    // arguments[0] is the program as started; version is printed by --version.
-    static CommandLine parse(const QStringList& arguments, const QString& version);
+    // arguments[0] is the program as started; version() gives what --version prints, and is
+    // asked only then.
+    static CommandLine parse(const QStringList& arguments, const std::function<QString()>& version);
     static QStringList arguments(int argc, char** argv);
 
     // Prints the text where it belongs and gives the exit status: 0, or 2 for a mistake.

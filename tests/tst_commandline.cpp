@@ -63,7 +63,7 @@ void TestCommandLine::parse()
     QFETCH(bool, about);
     QFETCH(bool, settings);
     QFETCH(QString, text);
-    const CommandLine options = CommandLine::parse(arguments, QStringLiteral("1.0.1.5"));
+    const CommandLine options = CommandLine::parse(arguments, [] { return QStringLiteral("1.0.1.5"); });
     QCOMPARE(int(options.outcome), outcome);
     QCOMPARE(options.about, about);
     QCOMPARE(options.settings, settings);
@@ -131,7 +131,7 @@ void TestCommandLine::requestedDialogsShowOverMainWindow_data()
 void TestCommandLine::requestedDialogsShowOverMainWindow()
 {
     QFETCH(QStringList, arguments);
-    const CommandLine options = CommandLine::parse(arguments, QStringLiteral("1.0.1.5"));
+    const CommandLine options = CommandLine::parse(arguments, [] { return QStringLiteral("1.0.1.5"); });
     auto main = makeMainForm();
     MainFrm::WelcomeURL = QStringLiteral("about:blank");
     auto about = std::make_unique<TAboutForm>();
