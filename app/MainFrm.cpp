@@ -115,16 +115,16 @@ void fillFromStrip(ImageList& list, const QString& stripPath, int count)
         list.append(strip.copy(QRect(QPoint(i * size.width(), 0), size)),
                     twice.isNull() ? QPixmap() : twice.copy(QRect(QPoint(i * size.width() * 2, 0), size * 2)));
 }
-} // namespace
 
+// The program's icon at every size the desktop asks for (16 to 256 pixels).
 QIcon harrowfinchIcon()
 {
-    harrowfinchInitResources();
     QIcon icon;
     for (int size : iconSizes)
         icon.addPixmap(picture(iconPicture(size)));
     return icon;
 }
+} // namespace
 
 TMainForm::TMainForm(QWidget* parent)
     : QMainWindow(parent)

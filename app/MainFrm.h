@@ -75,6 +75,3 @@ private:
 namespace MainFrm {
 extern TMainForm* MainForm;
 }
-
-// The program's icon at every size the desktop asks for (16 to 256 pixels).
-QIcon harrowfinchIcon();
