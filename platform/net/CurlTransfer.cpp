@@ -1,10 +1,10 @@
 #include "CurlTransfer.h"
 
+#include "AddressRule.h"
 #include "HarrowfinchError.h"
 #include "Quitting.h"
 
 #include <QCoreApplication>
-#include <QUrl>
 #include <algorithm>
 #include <cstdio>
 #include <exception>
@@ -63,16 +63,17 @@ void Slist::append(const char* line)
 void applyCommonOptions(CURL* easy)
 {
     check(curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L), "CURLOPT_NOSIGNAL");
-    check(curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, kWebSchemes), "CURLOPT_PROTOCOLS_STR");
-    check(curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, kWebSchemes), "CURLOPT_REDIR_PROTOCOLS_STR");
+    check(curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, AddressRule::kFetchSchemes), "CURLOPT_PROTOCOLS_STR");
+    check(curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, AddressRule::kFetchSchemes),
+          "CURLOPT_REDIR_PROTOCOLS_STR");
     check(curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBufferSize), "CURLOPT_BUFFERSIZE");
 }
 
-bool isWebScheme(const QString& url)
+void setStartAddress(CURL* easy, const QString& url)
 {
-    const QString scheme = QUrl(url).scheme();
-    return scheme.compare(QLatin1String("http"), Qt::CaseInsensitive) == 0
-        || scheme.compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+    check(curl_easy_setopt(easy, CURLOPT_URL, url.toUtf8().constData()), "CURLOPT_URL");
+    check(curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, AddressRule::redirectSchemes(url)),
+          "CURLOPT_REDIR_PROTOCOLS_STR");
 }
 
 Transfer::Transfer()

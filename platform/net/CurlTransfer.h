@@ -58,15 +58,13 @@ private:
     std::unique_ptr<curl_slist, SlistDeleter> m_list;
 };
 
-// Only these schemes are ever fetched, for the first address and for every redirect.
-inline constexpr char kWebSchemes[] = "http,https";
-
-// Sets the options every handle of ours shares: no signals, web schemes only, a larger receive
-// buffer (fewer rounds for big bodies).
+// Sets the options every handle of ours shares: no signals, the schemes of the address rule
+// only (AddressRule), a larger receive buffer (fewer rounds for big bodies).
 void applyCommonOptions(CURL* easy);
 
-// True for an absolute http or https address (any letter case).
-bool isWebScheme(const QString& url);
+// Sets the address a transfer starts at, and the schemes its redirects may go to by the address
+// rule (an https start is redirected to https only).
+void setStartAddress(CURL* easy, const QString& url);
 
 class Transfer
 {
