@@ -62,6 +62,11 @@ private:
 // only (AddressRule), a larger receive buffer (fewer rounds for big bodies).
 void applyCommonOptions(CURL* easy);
 
+// For tests only; the program never calls it and so trusts the system's store. Every handle
+// made afterwards trusts the certificate authorities in pem (PEM text) instead, so a test can
+// serve https from 127.0.0.1 with a certificate authority of its own; empty: the system's store.
+void trustAuthoritiesForTests(const QByteArray& pem);
+
 // Sets the address a transfer starts at, and the schemes its redirects may go to by the address
 // rule (an https start is redirected to https only).
 void setStartAddress(CURL* easy, const QString& url);
