@@ -172,12 +172,14 @@ private slots:
     void windowIsDrawnBeforeTheEngineStarts();
     void welcomePageShowsServedNotice();
     void windowOpensWithServerDown();
-    void closeButtonEndsEventLoop();
-    void makerButtonOpensHomePage();
-    void newWindowLinksOpenInBrowser();
+    // Before closeButtonEndsEventLoop: once the application has quit, the browser engine winds
+    // down and pages of later windows may never finish loading.
     void welcomeLinksFollowTheAddressRule_data();
     void welcomeLinksFollowTheAddressRule();
     void scriptNavigationHandsNothingOver();
+    void closeButtonEndsEventLoop();
+    void makerButtonOpensHomePage();
+    void newWindowLinksOpenInBrowser();
 
 private:
     LocalHttpServer* m_server = nullptr;
