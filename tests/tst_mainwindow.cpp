@@ -557,6 +557,7 @@ void TestMainWindow::welcomeLinksFollowTheAddressRule_data()
     QTest::newRow("upper-case smb") << "SMB://attacker.example/share" << none << none << stays;
     QTest::newRow("ftp") << "ftp://attacker.example/x" << none << none << stays;
     QTest::newRow("custom scheme") << "x-harrowfinch-test://run?cmd=1" << none << none << stays;
+    QTest::newRow("javascript") << "javascript:void('mailto:x@example.org')" << none << none << stays;
     QTest::newRow("file") << "file:///etc/passwd" << none << none << stays;
     QTest::newRow("data") << "data:text/html,<p>x</p>" << none << none << stays;
     // The engine shows its own blank page without asking the page.
