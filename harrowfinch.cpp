@@ -51,6 +51,7 @@ int main(int argc, char* argv[])
         dialogs.emplace();
 #ifdef HARROWFINCH_UPDATE_CHECK
         // Started from the event loop, so neither the window nor its Welcome page waits for it.
+        // It asks nothing when harrowfinch.conf turns it off (UpdateCheck::isTurnedOff).
         updateCheck.emplace(dialogs->versionForm());
         QTimer::singleShot(0, &*updateCheck, [&updateCheck] { updateCheck->start(MainFrm::siteBase()); });
 #endif

@@ -1,5 +1,6 @@
 #include "MainFrm.h"
 
+#include "AddressRule.h"
 #include "ErrorBox.h"
 #include "Look.h"
 #include "Quitting.h"
@@ -115,6 +116,33 @@ void fillFromStrip(ImageList& list, const QString& stripPath, int count)
         list.append(strip.copy(QRect(QPoint(i * size.width(), 0), size)),
                     twice.isNull() ? QPixmap() : twice.copy(QRect(QPoint(i * size.width() * 2, 0), size * 2)));
 }
+
+// Hands a link of the Welcome page to the desktop as the address rule allows; nothing otherwise.
+void openOnDesktop(const QUrl& link)
+{
+    const QUrl target = AddressRule::forDesktop(link);
+    if (!target.isEmpty())
+        ShowWebpage(target.toString(QUrl::FullyEncoded));
+}
+
+// The Welcome page's content comes from the network. The engine asks here before each navigation
+// and before it hands a clicked address it does not show itself to the desktop: web addresses
+// navigate inside the page, a mailto address goes to the desktop in its safe form, everything
+// else does nothing.
+class WelcomePage : public QWebEnginePage
+{
+public:
+    using QWebEnginePage::QWebEnginePage;
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override
+    {
+        if (AddressRule::isFetchable(url))
+            return true;
+        openOnDesktop(url);
+        return false;
+    }
+};
 
 // The program's icon at every size the desktop asks for (16 to 256 pixels).
 QIcon harrowfinchIcon()
@@ -234,18 +262,17 @@ void TMainForm::createWelcomeBrowser()
         return;
     auto* browser = new QWebEngineView(m_ui->WelcomeTS);
     browser->setObjectName(QStringLiteral("WelcomeBrowser"));
+    browser->setPage(new WelcomePage(browser));
     delete m_ui->WelcomeTSLayout->replaceWidget(m_ui->WelcomePlaceholder, browser);
     delete std::exchange(m_ui->WelcomePlaceholder, nullptr);
     setTabOrder(m_ui->MainPageControl, browser);
-    // A link that asks for a new window opens in the user's browser when the user's click asked
-    // for it and it is a web address; a window a script opens on its own is dropped. The page
-    // adopts no window either way, so no second window of ours appears.
+    // A link that asks for a new window goes to the desktop as the address rule allows when the
+    // user's click asked for it; a window a script opens on its own is dropped. The page adopts
+    // no window either way, so no second window of ours appears.
     connect(browser->page(), &QWebEnginePage::newWindowRequested, this,
             [](QWebEngineNewWindowRequest& request) {
-                const QUrl url = request.requestedUrl();
-                if (request.isUserInitiated()
-                    && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")))
-                    ShowWebpage(url.toString(QUrl::FullyEncoded));
+                if (request.isUserInitiated())
+                    openOnDesktop(request.requestedUrl());
             });
     m_browser = browser;
     emit welcomeBrowserCreated(browser);

@@ -2,6 +2,8 @@
 
 #include "SharedState.h"
 
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTimer>
 
 namespace {
@@ -56,6 +58,27 @@ QString UpdateCheck::address(const QString& siteBase, const SoftwareVersion& ins
     return siteBase + QStringLiteral("/apps/harrowfinch/version.php?ver=") + installed.toString();
 }
 
+QStringList UpdateCheck::configurationFiles()
+{
+    QStringList files;
+    for (const QString& folder : QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation))
+        files << folder + QStringLiteral("/harrowfinch/harrowfinch.conf");
+    return files;
+}
+
+bool UpdateCheck::isTurnedOff()
+{
+    for (const QString& file : configurationFiles()) {
+        // Read only: QSettings writes nothing back unless a value is set.
+        const QSettings settings(file, QSettings::IniFormat);
+        const QVariant check = settings.value(QStringLiteral("Updates/Check"));
+        if (check.typeId() == QMetaType::QString
+            && check.toString().trimmed().compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
 UpdateCheck::UpdateCheck(QWidget* notice, QObject* parent)
     : QObject(parent)
     , m_notice(notice)
@@ -75,7 +98,7 @@ void UpdateCheck::start(const QString& siteBase)
         return;
     m_started = true;
     m_installed = SoftwareVersion::parse(MainFrm::SOFTVERSION);
-    if (!m_installed) {
+    if (!m_installed || isTurnedOff()) {
         QTimer::singleShot(0, this, [this] {
             if (!m_cancelled)
                 emit finished();

@@ -2,13 +2,15 @@
 
 // The start-up update check: asks the maker's site which version is current and, when that is
 // newer than ours, fills MainFrm::SOFTCHECKEDVERSION and shows the version notice. It is not a
-// user action: any failure means "no update known" and is dropped without a word.
+// user action: any failure means "no update known" and is dropped without a word. Users and
+// administrators turn it off in harrowfinch.conf (see isTurnedOff).
 
 #include "AsyncHttpGet.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 #include <QWidget>
 #include <array>
@@ -40,13 +42,24 @@ public:
     // The address asked: the version page of the site, with our own version as `ver`.
     static QString address(const QString& siteBase, const SoftwareVersion& installed);
 
+    // The files that can turn the check off, in the order they are read: harrowfinch.conf in
+    // the folder "harrowfinch" of the user's configuration folder ($XDG_CONFIG_HOME, by default
+    // ~/.config), then of each system configuration folder ($XDG_CONFIG_DIRS, by default
+    // /etc/xdg).
+    static QStringList configurationFiles();
+    // True when any of those files says Check=false (letter case aside) in its [Updates]
+    // section. A missing, unreadable or malformed file leaves the check on; nothing is
+    // written or created.
+    static bool isTurnedOff();
+
     // `notice` is shown, without being waited for, when a newer version exists.
     explicit UpdateCheck(QWidget* notice, QObject* parent = nullptr);
     ~UpdateCheck() override;
 
     // Asks siteBase for the current version, comparing with MainFrm::SOFTVERSION; returns at
-    // once. Without a readable version of our own there is nothing to compare and nothing is
-    // asked. Once per object.
+    // once. Without a readable version of our own there is nothing to compare, and when the
+    // check is turned off (isTurnedOff) nothing is wanted: then nothing is asked. Once per
+    // object.
     void start(const QString& siteBase);
     // Stops a check under way; nothing is shown afterwards.
     void cancel();

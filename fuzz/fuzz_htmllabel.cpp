@@ -3,7 +3,8 @@
 // Checked beyond not crashing: the lines are the text split at CR, LF and CR LF, a break at the
 // very end starting no further line; the shown text joins them with single spaces and holds no
 // line break; a link that passes the filter reaches the desktop as a valid http, https or
-// mailto address, fully encoded, without blanks or control characters.
+// mailto address, fully encoded, without blanks or control characters; a mailto address keeps
+// no fragment and no field but "subject" and "body".
 
 #include "HtmlLabel.h"
 #include "LineOracle.h"
@@ -14,9 +15,21 @@
 
 namespace {
 
-bool handedOverSafely(const QString& link)
+bool onlySafeMailFields(const QUrl& url)
 {
-    const QUrl url(link, QUrl::TolerantMode);
+    if (url.hasFragment())
+        return false;
+    const QString query = url.query(QUrl::FullyEncoded);
+    for (const QString& field : query.split(u'&', Qt::SkipEmptyParts)) {
+        const QByteArray name = QByteArray::fromPercentEncoding(field.section(u'=', 0, 0).toUtf8()).toLower();
+        if (name != "subject" && name != "body")
+            return false;
+    }
+    return true;
+}
+
+bool handedOverSafely(const QUrl& url)
+{
     const QString encoded = url.toString(QUrl::FullyEncoded);
     const bool webOrMail = encoded.startsWith(QLatin1String("http:"), Qt::CaseInsensitive)
         || encoded.startsWith(QLatin1String("https:"), Qt::CaseInsensitive)
@@ -25,6 +38,8 @@ bool handedOverSafely(const QString& link)
         if (c.unicode() <= 0x20 || c.unicode() >= 0x7F)
             return false;
     }
+    if (url.scheme() == QLatin1String("mailto") && !onlySafeMailFields(url))
+        return false;
     return url.isValid() && webOrMail;
 }
 
@@ -40,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString shown = HtmlLabel::joinLines(lines);
     if (shown.contains(u'\r') || shown.contains(u'\n') || shown != lines.join(u' '))
         std::abort();
-    if (HtmlLabel::opensLink(text) && !handedOverSafely(text))
+    const QUrl target = HtmlLabel::linkTarget(text);
+    if (HtmlLabel::opensLink(text) != !target.isEmpty() || (!target.isEmpty() && !handedOverSafely(target)))
         std::abort();
     return 0;
 }

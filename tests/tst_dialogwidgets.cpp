@@ -93,17 +93,24 @@ void TestDialogWidgets::lines()
 void TestDialogWidgets::clickedLinksReachTheDesktopOnlyWhenSafe_data()
 {
     QTest::addColumn<QString>("href");
-    QTest::addColumn<bool>("opened");
-    QTest::newRow("http") << "http://example.org/news" << true;
-    QTest::newRow("file") << "file:///etc/passwd" << false;
-    QTest::newRow("ftp") << "ftp://example.org/x" << false;
-    QTest::newRow("relative") << "news.php" << false;
+    // What the desktop is handed, fully encoded; empty: nothing.
+    QTest::addColumn<QString>("handed");
+    QTest::newRow("http") << "http://example.org/news"
+                          << "http://example.org/news";
+    QTest::newRow("file") << "file:///etc/passwd"
+                          << "";
+    QTest::newRow("ftp") << "ftp://example.org/x"
+                         << "";
+    QTest::newRow("relative") << "news.php"
+                              << "";
+    QTest::newRow("mailto with attach") << "mailto:someone@example.org?subject=Hi&attach=/etc/passwd"
+                                        << "mailto:someone@example.org?subject=Hi";
 }
 
 void TestDialogWidgets::clickedLinksReachTheDesktopOnlyWhenSafe()
 {
     QFETCH(QString, href);
-    QFETCH(bool, opened);
+    QFETCH(QString, handed);
     ScopedUrlRecorder recorder;
 
     THTMLabel label;
@@ -114,9 +121,9 @@ void TestDialogWidgets::clickedLinksReachTheDesktopOnlyWhenSafe()
     // The link is the top-left text.
     QTest::mouseClick(&label, Qt::LeftButton, {}, QPoint(20, 8));
 
-    QCOMPARE(recorder.urls.size(), opened ? 1 : 0);
-    if (opened)
-        QCOMPARE(recorder.urls[0], QUrl(href));
+    QCOMPARE(recorder.urls.size(), handed.isEmpty() ? 0 : 1);
+    if (!handed.isEmpty())
+        QCOMPARE(recorder.urls[0].toString(QUrl::FullyEncoded), handed);
 }
 
 void TestDialogWidgets::centredOn_data()

@@ -78,6 +78,58 @@ private:
     QWidget* m_window;
 };
 
+// Every scheme a link of the Welcome page may name: a regression is recorded here instead of
+// reaching the desktop's real opener.
+class EverySchemeRecorder : public UrlRecorder
+{
+public:
+    EverySchemeRecorder()
+    {
+        for (const QString& scheme : schemes)
+            QDesktopServices::setUrlHandler(scheme, this, "open");
+    }
+    ~EverySchemeRecorder() override
+    {
+        for (const QString& scheme : schemes)
+            QDesktopServices::unsetUrlHandler(scheme);
+    }
+    const QStringList schemes {"http",
+                               "https",
+                               "mailto",
+                               "sftp",
+                               "smb",
+                               "ftp",
+                               "file",
+                               "data",
+                               "blob",
+                               "about",
+                               "view-source",
+                               "javascript",
+                               "x-harrowfinch-test"};
+};
+
+QString htmlEscaped(const QString& text)
+{
+    return QString(text).replace(u'&', QLatin1String("&amp;")).replace(u'"', QLatin1String("&quot;"));
+}
+
+// Clicks the middle of the page's element with this id, as a user would.
+void clickElement(QWebEngineView* browser, const QString& id)
+{
+    const QVariantList box
+        = WebTest::evaluate(
+              browser,
+              QStringLiteral("(function(){const r=document.getElementById('%1')"
+                             ".getBoundingClientRect();return [r.x+r.width/2,r.y+r.height/2];})()")
+                  .arg(id))
+              .toList();
+    QCOMPARE(box.size(), 2);
+    const QPoint at(qRound(box[0].toDouble()), qRound(box[1].toDouble()));
+    QWidget* target = browser->focusProxy() ? browser->focusProxy() : browser;
+    QTest::mouseMove(target, at);
+    QTest::mouseClick(target, Qt::LeftButton, {}, at);
+}
+
 QList<RibbonGroup*> groupsLeftToRight(TMainForm& form)
 {
     auto groups = form.findChildren<RibbonGroup*>();
@@ -120,6 +172,11 @@ private slots:
     void windowIsDrawnBeforeTheEngineStarts();
     void welcomePageShowsServedNotice();
     void windowOpensWithServerDown();
+    // Before closeButtonEndsEventLoop: once the application has quit, the browser engine winds
+    // down and pages of later windows may never finish loading.
+    void welcomeLinksFollowTheAddressRule_data();
+    void welcomeLinksFollowTheAddressRule();
+    void scriptNavigationHandsNothingOver();
     void closeButtonEndsEventLoop();
     void makerButtonOpensHomePage();
     void newWindowLinksOpenInBrowser();
@@ -481,6 +538,129 @@ void TestMainWindow::newWindowLinksOpenInBrowser()
     QVERIFY(loaded.wait(30000));
     QCOMPARE(browser->url().path(), QStringLiteral("/apps/harrowfinch/second.php"));
     QCOMPARE(recorder.urls.size(), 2);
+}
+
+void TestMainWindow::welcomeLinksFollowTheAddressRule_data()
+{
+    QTest::addColumn<QString>("href");
+    QTest::addColumn<QString>("target");
+    // What the desktop is handed, fully encoded; empty: nothing.
+    QTest::addColumn<QString>("handed");
+    // The path the page shows afterwards: the link page itself unless the link navigated; empty:
+    // not looked at.
+    QTest::addColumn<QString>("path");
+
+    const QString none;
+    const QString stays = QStringLiteral("/apps/harrowfinch/link.php");
+    QTest::newRow("sftp") << "sftp://attacker.example/share/x" << none << none << stays;
+    QTest::newRow("smb") << "smb://attacker.example/share" << none << none << stays;
+    QTest::newRow("upper-case smb") << "SMB://attacker.example/share" << none << none << stays;
+    QTest::newRow("ftp") << "ftp://attacker.example/x" << none << none << stays;
+    QTest::newRow("custom scheme") << "x-harrowfinch-test://run?cmd=1" << none << none << stays;
+    QTest::newRow("javascript") << "javascript:void('mailto:x@example.org')" << none << none << stays;
+    QTest::newRow("file") << "file:///etc/passwd" << none << none << stays;
+    QTest::newRow("data") << "data:text/html,<p>x</p>" << none << none << stays;
+    // The engine shows its own blank page without asking the page.
+    QTest::newRow("about") << "about:blank" << none << none << none;
+    QTest::newRow("view-source") << "view-source:http://127.0.0.1/" << none << none << stays;
+    QTest::newRow("mailto with attach")
+        << "mailto:someone@example.org?attach=/etc/passwd" << none << "mailto:someone@example.org" << stays;
+    QTest::newRow("mailto subject and encoded attach")
+        << "MAILTO:someone@example.org?subject=Hi&%61ttach=/etc/passwd&cc=c@example.org" << none
+        << "mailto:someone@example.org?subject=Hi" << stays;
+    QTest::newRow("upper-case http navigates") << "HTTP://127.0.0.1:%1/apps/harrowfinch/second.php" << none
+                                               << none << "/apps/harrowfinch/second.php";
+    QTest::newRow("new window, sftp") << "sftp://attacker.example/share/x"
+                                      << "_blank" << none << stays;
+    QTest::newRow("new window, custom scheme") << "x-harrowfinch-test://run?cmd=1"
+                                               << "_blank" << none << stays;
+    QTest::newRow("new window, mailto with attach")
+        << "mailto:someone@example.org?subject=Hi&attach=/etc/passwd"
+        << "_blank"
+        << "mailto:someone@example.org?subject=Hi" << stays;
+    QTest::newRow("new window, https") << "https://www.corvane.example/news"
+                                       << "_blank"
+                                       << "https://www.corvane.example/news" << stays;
+}
+
+// A Welcome page with one link that fills it, clicked once: web addresses navigate inside the
+// page (or, for a new window, go to the desktop), mailto goes to the desktop in its safe form,
+// every other scheme does nothing.
+void TestMainWindow::welcomeLinksFollowTheAddressRule()
+{
+    QFETCH(QString, href);
+    QFETCH(QString, target);
+    QFETCH(QString, handed);
+    QFETCH(QString, path);
+    if (href.contains(QLatin1String("%1")))
+        href = href.arg(m_server->port());
+    const QString page
+        = QStringLiteral("<html><body style=\"margin:0\"><a id=\"link\" href=\"%1\" target=\"%2\" "
+                         "style=\"position:fixed;inset:0;display:block\">link</a></body></html>")
+              .arg(htmlEscaped(href), target);
+    m_server->server().Get("/apps/harrowfinch/link.php",
+                           [page](const httplib::Request&, httplib::Response& res) {
+                               res.set_content(page.toStdString(), "text/html; charset=utf-8");
+                           });
+    m_server->server().Get("/apps/harrowfinch/second.php",
+                           [](const httplib::Request&, httplib::Response& res) {
+                               res.set_content("<html><body><p id=\"second\">Second page</p></body></html>",
+                                               "text/html; charset=utf-8");
+                           });
+    EverySchemeRecorder recorder;
+
+    TMainForm form;
+    MainFrm::WelcomeURL = m_server->url(QStringLiteral("/apps/harrowfinch/link.php"));
+    BrowserWatch watch(form);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(watch.waitForLoad());
+    QVERIFY(watch.loaded->first().first().toBool());
+    QWebEngineView* browser = watch.browser;
+
+    clickElement(browser, QStringLiteral("link"));
+    if (handed.isEmpty())
+        QTest::qWait(1500); // time for a hand-off that must not come
+    else
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.urls.size(), 1, 10000);
+    if (!path.isEmpty() && path != QLatin1String("/apps/harrowfinch/link.php"))
+        QTRY_COMPARE_WITH_TIMEOUT(browser->url().path(), path, 30000);
+    QTest::qWait(200);
+    QStringList seen;
+    for (const QUrl& url : recorder.urls)
+        seen << url.toString(QUrl::FullyEncoded);
+    QCOMPARE(seen, handed.isEmpty() ? QStringList() : QStringList {handed});
+    if (!path.isEmpty())
+        QCOMPARE(browser->url().path(), path);
+    // No box, no second window.
+    QWidgetList visible;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            visible.append(w);
+    QCOMPARE(visible, QWidgetList {&form});
+}
+
+// A page that sends itself to a desktop address without a click hands nothing over.
+void TestMainWindow::scriptNavigationHandsNothingOver()
+{
+    m_server->server().Get(
+        "/apps/harrowfinch/script.php", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(
+                "<html><body><script>"
+                "location.href = 'mailto:someone@example.org?subject=Hi';"
+                "setTimeout(function () { location.href = 'x-harrowfinch-test://run?cmd=1'; }, 100);"
+                "</script></body></html>",
+                "text/html; charset=utf-8");
+        });
+    EverySchemeRecorder recorder;
+    TMainForm form;
+    MainFrm::WelcomeURL = m_server->url(QStringLiteral("/apps/harrowfinch/script.php"));
+    BrowserWatch watch(form);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(watch.waitForLoad());
+    QTest::qWait(1500);
+    QCOMPARE(recorder.urls, QList<QUrl>());
 }
 
 HARROWFINCH_WEB_TEST_MAIN(TestMainWindow)

@@ -8,9 +8,11 @@
 #include "support/DialogTestSupport.h"
 #include "support/WebTestMain.h"
 
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <arpa/inet.h>
@@ -91,6 +93,48 @@ public:
     }
 };
 
+// Every file and folder below root.
+QStringList everythingBelow(const QString& root)
+{
+    QStringList paths;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        paths << it.next();
+    paths.sort();
+    return paths;
+}
+
+// Sets an environment variable (null: unsets it) until the object goes.
+class ScopedEnv
+{
+public:
+    ScopedEnv(const char* name, const QByteArray& value)
+        : m_name(name)
+        , m_had(qEnvironmentVariableIsSet(name))
+        , m_old(qgetenv(name))
+    {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~ScopedEnv()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
 QByteArray padded(const QByteArray& text, qsizetype size)
 {
     return text + QByteArray(size - text.size(), ' ');
@@ -103,6 +147,7 @@ class TestUpdateCheck : public QObject, private DialogFixture<TVersionForm>
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void parse_data();
     void parse();
     void compare_data();
@@ -116,6 +161,8 @@ private slots:
     void quittingDuringCheckReturnsAtOnce();
     void closingMainWindowStopsFetchAtOnce();
     void closingDuringNoticeMessageShowsNothing();
+    void configurationTurnsTheCheckOff_data();
+    void configurationTurnsTheCheckOff();
 
 private:
     // Serves `body` with `status` as the version page, and a message for the notice.
@@ -123,7 +170,20 @@ private:
     QLabel* availableLabel() const { return child<QLabel>("AvailableLabel"); }
 
     std::unique_ptr<MessageLog> m_log;
+    // Empty configuration folders: the machine's own harrowfinch.conf does not count here.
+    QTemporaryDir m_noConfiguration;
+    std::optional<ScopedEnv> m_configHome;
+    std::optional<ScopedEnv> m_configDirs;
 };
+
+void TestUpdateCheck::initTestCase()
+{
+    QVERIFY(m_noConfiguration.isValid());
+    m_configHome.emplace("XDG_CONFIG_HOME",
+                         (m_noConfiguration.path() + QStringLiteral("/home")).toLocal8Bit());
+    m_configDirs.emplace("XDG_CONFIG_DIRS",
+                         (m_noConfiguration.path() + QStringLiteral("/etc")).toLocal8Bit());
+}
 
 void TestUpdateCheck::parse_data()
 {
@@ -454,6 +514,89 @@ void TestUpdateCheck::closingDuringNoticeMessageShowsNothing()
     QVERIFY(!m_form->isVisible());
     QVERIFY(m_log->shown.isEmpty());
     QCOMPARE(MainFrm::abort, 0);
+}
+
+void TestUpdateCheck::configurationTurnsTheCheckOff_data()
+{
+    // harrowfinch.conf in the user's folder and in two system folders (null: none there; "/": a
+    // folder in its place).
+    QTest::addColumn<QByteArray>("user");
+    QTest::addColumn<QByteArray>("system1");
+    QTest::addColumn<QByteArray>("system2");
+    // The user's folder given by XDG_CONFIG_HOME, or left to its default below HOME.
+    QTest::addColumn<bool>("configHomeSet");
+    QTest::addColumn<bool>("asked");
+
+    const QByteArray none;
+    const QByteArray off("[Updates]\nCheck=false\n");
+    QTest::newRow("no file") << none << none << none << true << true;
+    QTest::newRow("user: off") << off << none << none << true << false;
+    QTest::newRow("user: off in the default folder") << off << none << none << false << false;
+    QTest::newRow("user: off, other case, blanks, CR LF")
+        << QByteArray("[Updates]\r\nCheck = FALSE \r\n") << none << none << true << false;
+    QTest::newRow("user: on") << QByteArray("[Updates]\nCheck=true\n") << none << none << true << true;
+    QTest::newRow("user: empty value") << QByteArray("[Updates]\nCheck=\n") << none << none << true << true;
+    QTest::newRow("user: other section")
+        << QByteArray("[Update]\nCheck=false\n") << none << none << true << true;
+    QTest::newRow("user: no section") << QByteArray("Check=false\n") << none << none << true << true;
+    QTest::newRow("first system folder: off") << none << off << none << true << false;
+    QTest::newRow("second system folder: off") << none << none << off << true << false;
+    QTest::newRow("user on, system off")
+        << QByteArray("[Updates]\nCheck=true\n") << none << off << true << false;
+    QTest::newRow("a folder in place of the file") << QByteArray("/") << none << none << true << true;
+    const char notText[] = "\xff\xfe\x00[Updates\x00"
+                           "Check=false";
+    QTest::newRow("not text") << QByteArray(notText, sizeof notText - 1) << none << none << true << true;
+}
+
+// harrowfinch.conf with Check=false in [Updates], in any of the configuration folders, keeps the
+// start-up check from asking anything; reading them creates nothing and shows nothing.
+void TestUpdateCheck::configurationTurnsTheCheckOff()
+{
+    QFETCH(QByteArray, user);
+    QFETCH(QByteArray, system1);
+    QFETCH(QByteArray, system2);
+    QFETCH(bool, configHomeSet);
+    QFETCH(bool, asked);
+
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString userFolder
+        = root.path() + (configHomeSet ? QStringLiteral("/config") : QStringLiteral("/.config"));
+    const QStringList folders {userFolder, root.path() + QStringLiteral("/etc1"),
+                               root.path() + QStringLiteral("/etc2")};
+    const QList<QByteArray> contents {user, system1, system2};
+    for (qsizetype i = 0; i < folders.size(); ++i) {
+        if (contents[i].isNull())
+            continue;
+        const QString file = folders[i] + QStringLiteral("/harrowfinch/harrowfinch.conf");
+        if (contents[i] == "/") {
+            QVERIFY(QDir().mkpath(file));
+            continue;
+        }
+        QVERIFY(QDir().mkpath(folders[i] + QStringLiteral("/harrowfinch")));
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        QCOMPARE(out.write(contents[i]), contents[i].size());
+    }
+    ScopedEnv home("HOME", root.path().toLocal8Bit());
+    ScopedEnv configHome("XDG_CONFIG_HOME", configHomeSet ? userFolder.toLocal8Bit() : QByteArray());
+    ScopedEnv configDirs("XDG_CONFIG_DIRS", (folders[1] + u':' + folders[2]).toLocal8Bit());
+    const QStringList before = everythingBelow(root.path());
+
+    LocalHttpServer server;
+    serve(server, 200, "1.0.1.5");
+    QVERIFY(server.start());
+    UpdateCheck check(m_form.get());
+    QSignalSpy finished(&check, &UpdateCheck::finished);
+    check.start(server.url());
+    QVERIFY(finished.wait(10000));
+
+    QCOMPARE(server.requestCount(kVersionPath), std::size_t(asked ? 1 : 0));
+    QCOMPARE(UpdateCheck::isTurnedOff(), !asked);
+    QVERIFY(!m_form->isVisible());
+    QVERIFY(m_log->shown.isEmpty());
+    QCOMPARE(everythingBelow(root.path()), before);
 }
 
 HARROWFINCH_WEB_TEST_MAIN(TestUpdateCheck)

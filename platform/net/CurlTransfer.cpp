@@ -1,13 +1,14 @@
 #include "CurlTransfer.h"
 
+#include "AddressRule.h"
 #include "HarrowfinchError.h"
 #include "Quitting.h"
 
 #include <QCoreApplication>
-#include <QUrl>
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <mutex>
 #include <utility>
 
 namespace Curl {
@@ -23,6 +24,18 @@ struct GlobalState
             curl_global_cleanup();
     }
 };
+
+// Set by tests only (trustAuthoritiesForTests); handles are made on worker threads too.
+struct TestAuthorities
+{
+    std::mutex mutex;
+    QByteArray pem;
+};
+TestAuthorities& testAuthorities()
+{
+    static TestAuthorities authorities;
+    return authorities;
+}
 
 // Larger than curl's 16 KiB default: a 64 MiB body then takes a few hundred rounds, not
 // thousands.
@@ -63,16 +76,31 @@ void Slist::append(const char* line)
 void applyCommonOptions(CURL* easy)
 {
     check(curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L), "CURLOPT_NOSIGNAL");
-    check(curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, kWebSchemes), "CURLOPT_PROTOCOLS_STR");
-    check(curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, kWebSchemes), "CURLOPT_REDIR_PROTOCOLS_STR");
+    check(curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, AddressRule::kFetchSchemes), "CURLOPT_PROTOCOLS_STR");
+    check(curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, AddressRule::kFetchSchemes),
+          "CURLOPT_REDIR_PROTOCOLS_STR");
     check(curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBufferSize), "CURLOPT_BUFFERSIZE");
+    TestAuthorities& test = testAuthorities();
+    const std::lock_guard lock(test.mutex);
+    if (!test.pem.isEmpty()) {
+        // curl copies the blob.
+        curl_blob blob {test.pem.data(), size_t(test.pem.size()), CURL_BLOB_COPY};
+        check(curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob), "CURLOPT_CAINFO_BLOB");
+    }
 }
 
-bool isWebScheme(const QString& url)
+void trustAuthoritiesForTests(const QByteArray& pem)
 {
-    const QString scheme = QUrl(url).scheme();
-    return scheme.compare(QLatin1String("http"), Qt::CaseInsensitive) == 0
-        || scheme.compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+    TestAuthorities& test = testAuthorities();
+    const std::lock_guard lock(test.mutex);
+    test.pem = pem;
+}
+
+void setStartAddress(CURL* easy, const QString& url)
+{
+    check(curl_easy_setopt(easy, CURLOPT_URL, url.toUtf8().constData()), "CURLOPT_URL");
+    check(curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, AddressRule::redirectSchemes(url)),
+          "CURLOPT_REDIR_PROTOCOLS_STR");
 }
 
 Transfer::Transfer()

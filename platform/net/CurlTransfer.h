@@ -58,15 +58,18 @@ private:
     std::unique_ptr<curl_slist, SlistDeleter> m_list;
 };
 
-// Only these schemes are ever fetched, for the first address and for every redirect.
-inline constexpr char kWebSchemes[] = "http,https";
-
-// Sets the options every handle of ours shares: no signals, web schemes only, a larger receive
-// buffer (fewer rounds for big bodies).
+// Sets the options every handle of ours shares: no signals, the schemes of the address rule
+// only (AddressRule), a larger receive buffer (fewer rounds for big bodies).
 void applyCommonOptions(CURL* easy);
 
-// True for an absolute http or https address (any letter case).
-bool isWebScheme(const QString& url);
+// For tests only; the program never calls it and so trusts the system's store. Every handle
+// made afterwards trusts the certificate authorities in pem (PEM text) instead, so a test can
+// serve https from 127.0.0.1 with a certificate authority of its own; empty: the system's store.
+void trustAuthoritiesForTests(const QByteArray& pem);
+
+// Sets the address a transfer starts at, and the schemes its redirects may go to by the address
+// rule (an https start is redirected to https only).
+void setStartAddress(CURL* easy, const QString& url);
 
 class Transfer
 {

@@ -1,14 +1,15 @@
 #include "HttpClient.h"
 
+#include "AddressRule.h"
 #include "CharsetDecoding.h"
 #include "HarrowfinchError.h"
 
 using Curl::check;
 
 HttpGet::HttpGet(const QString& url)
-    : m_url(url)
+    : m_startUrl(url)
 {
-    if (!Curl::isWebScheme(url))
+    if (!AddressRule::isFetchable(url))
         throw HarrowfinchError(QStringLiteral("Only http and https addresses can be fetched: %1").arg(url));
     CURL* easy = m_transfer.easy();
     check(curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L), "CURLOPT_HTTPGET");
@@ -28,7 +29,7 @@ HttpGet::HttpGet(const QString& url)
         m_body.append(data, qsizetype(size));
         return size;
     });
-    check(curl_easy_setopt(easy, CURLOPT_URL, url.toUtf8().constData()), "CURLOPT_URL");
+    Curl::setStartAddress(easy, url);
     m_transfer.start();
 }
 
@@ -48,11 +49,9 @@ bool HttpGet::advance()
             return true;
         }
         const QString next = QString::fromUtf8(target);
-        if (!Curl::isWebScheme(next))
-            throw HarrowfinchError(
-                QStringLiteral("Redirect to a scheme other than http or https: %1").arg(next));
+        if (!AddressRule::followsRedirect(m_startUrl, next))
+            throw HarrowfinchError(QStringLiteral("Redirect refused by the address rule: %1").arg(next));
         check(curl_easy_setopt(m_transfer.easy(), CURLOPT_URL, target), "CURLOPT_URL");
-        m_url = next;
         m_transfer.start();
         return false;
     }

@@ -37,8 +37,8 @@ public:
     // The redirect response that reaches this count ends the request: no error, no body.
     static constexpr int kRedirectLimit = 20;
 
-    // Only http and https addresses; throws HarrowfinchError for any other, or when no handle
-    // can be made. The transfer is started.
+    // Only addresses the address rule fetches (AddressRule); throws HarrowfinchError for any
+    // other, or when no handle can be made. The transfer is started.
     explicit HttpGet(const QString& url);
 
     Curl::Transfer& transfer() { return m_transfer; }
@@ -50,8 +50,8 @@ public:
 
     // Call once the transfer finished. Returns false when it follows a redirect (the transfer
     // runs again), true when the request is complete. Throws HarrowfinchError for a transfer
-    // error, a status outside 200-299 (304 included), a redirect without a target or to a
-    // scheme other than http/https.
+    // error, a status outside 200-299 (304 included), a redirect without a target or one the
+    // address rule refuses (another scheme; http after an https start).
     bool advance();
 
     // The body decoded by its declared character set; empty after the redirect limit.
@@ -60,7 +60,7 @@ public:
 
 private:
     Curl::Transfer m_transfer;
-    QString m_url;
+    QString m_startUrl;
     QByteArray m_contentType;
     QByteArray m_body;
     qsizetype m_bodyLimit = -1;

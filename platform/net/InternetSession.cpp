@@ -1,5 +1,6 @@
 #include "InternetSession.h"
 
+#include "AddressRule.h"
 
 using Curl::check;
 
@@ -20,7 +21,7 @@ InternetRequest::InternetRequest(const InternetSession& session, const QString& 
         m_error = QStringLiteral("The internet session is not open");
         return;
     }
-    if (!Curl::isWebScheme(url)) {
+    if (!AddressRule::isFetchable(url)) {
         m_error = QStringLiteral("Only http and https addresses can be opened: %1").arg(url);
         return;
     }
@@ -37,7 +38,7 @@ InternetRequest::InternetRequest(const InternetSession& session, const QString& 
         check(curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs),
               "CURLOPT_CONNECTTIMEOUT_MS");
         m_transfer->setIdleTimeout(std::chrono::milliseconds(kIdleTimeoutMs));
-        check(curl_easy_setopt(easy, CURLOPT_URL, url.toUtf8().constData()), "CURLOPT_URL");
+        Curl::setStartAddress(easy, url);
         m_transfer->setBodySink([this](const char* data, size_t size) { return receive(data, size); });
         m_transfer->setHeaderSink([this](QByteArrayView line) { onHeader(line); });
         m_transfer->start();

@@ -3,7 +3,7 @@
 // The fallback path to the web: a session with an agent name, and addresses opened on it and
 // read in chunks, like a file. Requests always go to the origin server (no-cache headers), use
 // the proxy of the standard environment variables (http_proxy, https_proxy, all_proxy,
-// no_proxy) and follow redirects to http/https addresses. No status check: an error page is
+// no_proxy) and follow the redirects the address rule allows (AddressRule). No status check: an error page is
 // read like any other body. Time-outs as a system's internet services have them: a minute to
 // connect and a minute of silence (curl alone would wait for ever on a server that says nothing).
 

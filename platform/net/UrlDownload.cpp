@@ -1,5 +1,6 @@
 #include "UrlDownload.h"
 
+#include "AddressRule.h"
 #include "CurlTransfer.h"
 #include "HarrowfinchError.h"
 #include "InternetSession.h"
@@ -60,7 +61,7 @@ bool UrlDownload::report(quint64 progress, quint64 progressMax, Status status)
 
 void UrlDownload::execute()
 {
-    if (!Curl::isWebScheme(m_url))
+    if (!AddressRule::isFetchable(m_url))
         throw HarrowfinchError(
             QStringLiteral("Only http and https addresses can be downloaded: %1").arg(m_url));
     if (report(0, 0, Status::Connecting))
@@ -72,7 +73,7 @@ void UrlDownload::execute()
 
     Curl::Transfer transfer;
     CURL* easy = transfer.easy();
-    check(curl_easy_setopt(easy, CURLOPT_URL, m_url.toUtf8().constData()), "CURLOPT_URL");
+    Curl::setStartAddress(easy, m_url);
     check(curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L), "CURLOPT_FOLLOWLOCATION");
     check(curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 20L), "CURLOPT_MAXREDIRS");
     check(curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L), "CURLOPT_FAILONERROR");

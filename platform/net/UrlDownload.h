@@ -36,7 +36,8 @@ public:
     void setTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds idle);
 
     // Runs the download on the calling thread, processing pending events meanwhile. Throws
-    // HarrowfinchError when it fails: address not http/https, no connection, a status outside
+    // HarrowfinchError when it fails: an address or redirect the address rule refuses
+    // (AddressRule), no connection, a status outside
     // 200-299, a write error, or a cancel from the callback.
     void execute();
 

@@ -1,5 +1,6 @@
 #include "HtmlLabel.h"
 
+#include "AddressRule.h"
 #include "InertHtml.h"
 
 #include <QDesktopServices>
@@ -25,8 +26,9 @@ void THTMLabel::setHTMLText(const QStringList& lines)
 
 void THTMLabel::openLink(const QString& link)
 {
-    if (HtmlLabel::opensLink(link))
-        QDesktopServices::openUrl(QUrl(link, QUrl::TolerantMode));
+    const QUrl target = HtmlLabel::linkTarget(link);
+    if (!target.isEmpty())
+        QDesktopServices::openUrl(target);
 }
 
 namespace HtmlLabel {
@@ -53,15 +55,16 @@ QString joinLines(const QStringList& lines)
     return lines.join(u' ');
 }
 
-bool opensLink(const QString& link)
+QUrl linkTarget(const QString& link)
 {
     if (!link.contains(QLatin1String("://")) && !link.contains(QLatin1String("mailto:")))
-        return false;
-    const QUrl url(link, QUrl::TolerantMode);
-    const QString scheme = url.scheme();
-    return url.isValid()
-        && (scheme == QLatin1String("http") || scheme == QLatin1String("https")
-            || scheme == QLatin1String("mailto"));
+        return {};
+    return AddressRule::forDesktop(QUrl(link, QUrl::TolerantMode));
+}
+
+bool opensLink(const QString& link)
+{
+    return !linkTarget(link).isEmpty();
 }
 
 } // namespace HtmlLabel

@@ -2,12 +2,13 @@
 
 #include <QLabel>
 #include <QStringList>
+#include <QUrl>
 
 // Rich text held as lines. The lines are shown joined by single spaces, so a line break in the
 // text reads as a space and only mark-up such as <br> starts a new line. A left click on a link
-// hands it to the desktop when it is an http, https or mailto address; the text may come from
-// a server, so no other kind of address is ever opened, and nothing the mark-up names is loaded
-// (see InertHtml).
+// hands it to the desktop as the address rule allows (AddressRule: http, https, mailto in its
+// safe form); the text may come from a server, so no other kind of address is ever opened, and
+// nothing the mark-up names is loaded (see InertHtml).
 class THTMLabel : public QLabel
 {
     Q_OBJECT
@@ -31,8 +32,10 @@ namespace HtmlLabel {
 QStringList splitLines(const QString& text);
 // What the label shows for the lines.
 QString joinLines(const QStringList& lines);
-// Whether a pressed link is handed to the desktop: it must contain "://" or "mailto:" and be
-// a valid http, https or mailto address.
+// What a pressed link hands to the desktop: the link must contain "://" or "mailto:", and then
+// goes as the address rule says (AddressRule::forDesktop). Empty when nothing opens.
+QUrl linkTarget(const QString& link);
+// Whether a pressed link opens anything (linkTarget is not empty).
 bool opensLink(const QString& link);
 
 } // namespace HtmlLabel

@@ -1,14 +1,16 @@
 #pragma once
 
 // A real HTTP server on 127.0.0.1 (cpp-httplib) running on its own thread for the length of a
-// test. Handlers are registered on server() before start(); every request that arrives is
-// recorded before routing, so a test can assert what the server saw.
+// test; https with a certificate and key given (see TestCertificates.h). Handlers are registered
+// on server() before start(); every request that arrives is recorded before routing, so a test
+// can assert what the server saw.
 
 #include <httplib.h>
 
 #include <QString>
 
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -31,37 +33,51 @@ public:
     };
 
     LocalHttpServer()
+        : LocalHttpServer(std::make_unique<httplib::Server>(), "http")
+    { }
+    // https: the server presents cert (with the private key key); both stay the caller's.
+    LocalHttpServer(X509* cert, EVP_PKEY* key)
+        : LocalHttpServer(std::make_unique<httplib::SSLServer>(cert, key), "https")
+    { }
+
+private:
+    LocalHttpServer(std::unique_ptr<httplib::Server> server, const char* scheme)
+        : m_server(std::move(server))
+        , m_scheme(QLatin1String(scheme))
     {
-        m_server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
+        m_server->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
             std::lock_guard lock(m_mutex);
             m_requests.push_back({req.method, req.path, req.target, req.headers});
             return httplib::Server::HandlerResponse::Unhandled;
         });
     }
 
+public:
     ~LocalHttpServer() { stop(); }
 
     LocalHttpServer(const LocalHttpServer&) = delete;
     LocalHttpServer& operator=(const LocalHttpServer&) = delete;
 
-    httplib::Server& server() { return m_server; }
+    httplib::Server& server() { return *m_server; }
 
     // Binds a free port on 127.0.0.1 and serves until stop() or destruction.
     bool start()
     {
-        m_port = m_server.bind_to_any_port("127.0.0.1");
+        if (!m_server->is_valid())
+            return false;
+        m_port = m_server->bind_to_any_port("127.0.0.1");
         if (m_port <= 0)
             return false;
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        for (int i = 0; i < 500 && !m_server.is_running(); ++i)
+        m_thread = std::thread([this] { m_server->listen_after_bind(); });
+        for (int i = 0; i < 500 && !m_server->is_running(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        return m_server.is_running();
+        return m_server->is_running();
     }
 
     void stop()
     {
         if (m_thread.joinable()) {
-            m_server.stop();
+            m_server->stop();
             m_thread.join();
         }
     }
@@ -69,7 +85,7 @@ public:
     int port() const { return m_port; }
     QString url(const QString& path = QString()) const
     {
-        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path);
+        return QStringLiteral("%1://127.0.0.1:%2%3").arg(m_scheme).arg(m_port).arg(path);
     }
 
     std::vector<Request> requests() const
@@ -92,7 +108,8 @@ public:
     }
 
 private:
-    httplib::Server m_server;
+    std::unique_ptr<httplib::Server> m_server;
+    QString m_scheme;
     std::thread m_thread;
     int m_port = 0;
     mutable std::mutex m_mutex;
