@@ -92,7 +92,10 @@ void WelcomeRetry::onLoadingChanged(const QWebEngineLoadingInfo& info)
             m_retry.reset();
         break;
     case QWebEngineLoadingInfo::LoadFailedStatus:
-        if (welcome && isUnanswered(info) && !Quitting::requested())
+        // An error status is the site's answer, as a page is.
+        if (welcome && !isUnanswered(info))
+            m_retry.reset();
+        else if (welcome && !Quitting::requested())
             m_retry.failed();
         break;
     case QWebEngineLoadingInfo::LoadStoppedStatus:
