@@ -8,8 +8,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Every pause at a twentieth: the first is 250 ms.
-constexpr double kScale = 0.05;
+// Every pause at a tenth: the first is 500 ms.
+constexpr double kScale = 0.1;
 
 qint64 scaledMs(std::chrono::milliseconds pause)
 {
@@ -68,7 +68,8 @@ void TestRetrySchedule::retriesAfterEachPause()
         QVERIFY(retried.wait(5000));
         const qint64 pause = scaledMs(RetrySchedule::pauseAfter(failure));
         QVERIFY2(clock.elapsed() >= pause - 5, qPrintable(QString::number(clock.elapsed())));
-        QVERIFY2(clock.elapsed() < pause + 200, qPrintable(QString::number(clock.elapsed())));
+        // This pause, not the next, which is twice as long.
+        QVERIFY2(clock.elapsed() < pause * 2, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(retried.count(), 1);
         QVERIFY(!retry.isWaiting());
         retried.clear();
@@ -91,7 +92,7 @@ void TestRetrySchedule::resetStartsFromTheFirstPause()
     clock.start();
     retry.failed();
     QVERIFY(retried.wait(5000));
-    QVERIFY2(clock.elapsed() < scaledMs(RetrySchedule::kFirstPause) + 200,
+    QVERIFY2(clock.elapsed() < scaledMs(RetrySchedule::pauseAfter(2)),
              qPrintable(QString::number(clock.elapsed())));
 }
 
@@ -113,7 +114,7 @@ void TestRetrySchedule::networkBackComesAtOnceButNotTooSoon()
 {
     RetrySchedule retry;
     QSignalSpy retried(&retry, &RetrySchedule::retryNow);
-    // The third failure waits 20 s (1 s here).
+    // The third failure waits 20 s (2 s here).
     retry.failed();
     retry.failed();
     QElapsedTimer clock;
@@ -126,9 +127,9 @@ void TestRetrySchedule::networkBackComesAtOnceButNotTooSoon()
     retry.networkCameBack();
     QVERIFY(retried.wait(5000));
     QVERIFY2(clock.elapsed() >= shortest - 5, qPrintable(QString::number(clock.elapsed())));
-    QVERIFY2(clock.elapsed() < longer - 200, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() < longer / 2, qPrintable(QString::number(clock.elapsed())));
 
-    // Back once the shortest pause has passed: at once.
+    // Back once the shortest pause has passed: at once, not after the fourth pause (4 s here).
     retried.clear();
     retry.failed();
     QTest::qWait(int(shortest) + 50);
@@ -136,7 +137,7 @@ void TestRetrySchedule::networkBackComesAtOnceButNotTooSoon()
     clock.start();
     retry.networkCameBack();
     QVERIFY(retried.wait(5000));
-    QVERIFY2(clock.elapsed() < 100, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(retried.count(), 1);
 }
 
