@@ -6,6 +6,7 @@
 #include "Quitting.h"
 #include "Resources.h"
 #include "header.h"
+#include "WelcomeRetry.h"
 #include "WindowFrame.h"
 #include "ui_MainFrm.h"
 
@@ -219,7 +220,7 @@ void TMainForm::FormShow(QObject*)
     // Before the window's first frame the browser does not exist yet: it navigates when made.
     const QUrl url(MainFrm::WelcomeURL);
     if (m_browser)
-        m_browser->setUrl(url);
+        m_welcomeRetry->navigate(url);
     else
         m_pendingNavigation = url;
 }
@@ -275,9 +276,11 @@ void TMainForm::createWelcomeBrowser()
                     openOnDesktop(request.requestedUrl());
             });
     m_browser = browser;
+    // A Welcome page that got no answer is loaded again by itself.
+    m_welcomeRetry = new WelcomeRetry(browser);
     emit welcomeBrowserCreated(browser);
     if (!m_pendingNavigation.isEmpty())
-        browser->setUrl(std::exchange(m_pendingNavigation, QUrl()));
+        m_welcomeRetry->navigate(std::exchange(m_pendingNavigation, QUrl()));
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)
@@ -322,6 +325,8 @@ void TMainForm::closeEvent(QCloseEvent* event)
     if (event->isAccepted()) {
         // Before the loop ends: a fetch that waits in a nested loop stops now.
         Quitting::request();
+        if (m_welcomeRetry)
+            m_welcomeRetry->stop();
         QCoreApplication::quit();
     }
 }

@@ -9,6 +9,7 @@
 
 class FrameTracker;
 class QWebEngineView;
+class WelcomeRetry;
 
 namespace Ui {
 class TMainForm;
@@ -68,6 +69,7 @@ private:
     FrameTracker* m_frame;
     bool m_centred = false;
     QWebEngineView* m_browser = nullptr; // a child: lives as long as the window
+    WelcomeRetry* m_welcomeRetry = nullptr; // the browser's child
     // Where the browser goes once it exists, when the window was shown before that.
     QUrl m_pendingNavigation;
 };

@@ -1,5 +1,6 @@
 #include "UpdateCheck.h"
 
+#include "Quitting.h"
 #include "SharedState.h"
 
 #include <QSettings>
@@ -84,7 +85,10 @@ UpdateCheck::UpdateCheck(QWidget* notice, QObject* parent)
     , m_notice(notice)
 {
     connect(&m_get, &AsyncHttpGet::finished, this,
-            [this](bool ok, const QString& text, const QString&) { onReply(ok, text); });
+            [this](bool ok, const QString& text, const QString&, bool unanswered) {
+                onReply(ok, text, unanswered);
+            });
+    connect(&m_retry, &RetrySchedule::retryNow, this, &UpdateCheck::ask);
 }
 
 UpdateCheck::~UpdateCheck()
@@ -105,17 +109,35 @@ void UpdateCheck::start(const QString& siteBase)
         });
         return;
     }
-    m_get.start(address(siteBase, *m_installed), kMaxReply);
+    m_address = address(siteBase, *m_installed);
+    ask();
+}
+
+void UpdateCheck::ask()
+{
+    // Nobody is left to tell once the program is ending.
+    if (m_cancelled || Quitting::requested()) {
+        m_retry.stop();
+        return;
+    }
+    m_get.start(m_address, kMaxReply);
 }
 
 void UpdateCheck::cancel()
 {
     m_cancelled = true;
+    m_retry.stop();
     m_get.cancel();
 }
 
-void UpdateCheck::onReply(bool ok, const QString& text)
+void UpdateCheck::onReply(bool ok, const QString& text, bool unanswered)
 {
+    if (!ok && unanswered && !Quitting::requested()) {
+        m_retry.failed();
+        emit this->unanswered();
+        return;
+    }
+    m_retry.reset();
     const std::optional<SoftwareVersion> offered = ok ? SoftwareVersion::parse(text) : std::nullopt;
     if (offered && m_installed && *offered > *m_installed) {
         MainFrm::SOFTCHECKEDVERSION = offered->toString();

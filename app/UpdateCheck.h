@@ -2,10 +2,13 @@
 
 // The start-up update check: asks the maker's site which version is current and, when that is
 // newer than ours, fills MainFrm::SOFTCHECKEDVERSION and shows the version notice. It is not a
-// user action: any failure means "no update known" and is dropped without a word. Users and
-// administrators turn it off in harrowfinch.conf (see isTurnedOff).
+// user action: any failure means "no update known" and is dropped without a word. A request
+// that got no answer at all (no network yet) is made again on the RetrySchedule until one gets
+// an answer; the program's end stops that. Users and administrators turn the check off in
+// harrowfinch.conf (see isTurnedOff).
 
 #include "AsyncHttpGet.h"
+#include "RetrySchedule.h"
 
 #include <QObject>
 #include <QPointer>
@@ -61,19 +64,26 @@ public:
     // check is turned off (isTurnedOff) nothing is wanted: then nothing is asked. Once per
     // object.
     void start(const QString& siteBase);
-    // Stops a check under way; nothing is shown afterwards.
+    // Stops a check under way or waiting to ask again; nothing is shown afterwards.
     void cancel();
     bool isRunning() const { return m_get.isRunning(); }
+    // A request got no answer and the next one waits for its time.
+    bool isWaitingToRetry() const { return m_retry.isWaiting(); }
 
 signals:
     // The check has ended on its own, after the notice was shown if it was. Not after cancel().
     void finished();
+    // A request got no answer at all; another follows on the retry schedule.
+    void unanswered();
 
 private:
-    void onReply(bool ok, const QString& text);
+    void ask();
+    void onReply(bool ok, const QString& text, bool unanswered);
 
     QPointer<QWidget> m_notice;
     AsyncHttpGet m_get;
+    RetrySchedule m_retry;
+    QString m_address;
     std::optional<SoftwareVersion> m_installed;
     bool m_started = false;
     bool m_cancelled = false;

@@ -1,29 +1,26 @@
 #!/usr/bin/env bash
-# screenshot.sh [OUT.png]: builds the program if needed, starts it under Xvfb with openbox, waits for its
-# main window and writes a PNG of the whole screen (default docs/main-window.png).
+# screenshot.sh [--offline] [OUT.png]: the main window as the program starts it, under Xvfb with
+# openbox, its Welcome page on a stand-in notice page served from 127.0.0.1
+# (tests/support/SampleSite.h); with --offline, as the build's own addresses leave it when no
+# answer comes. Writes a PNG of the whole screen (default docs/main-window.png, or
+# docs/main-window-offline.png). Builds the picture tool (tests/tools/window_screenshot.cpp) in
+# $BUILD_DIR (default build) first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-out=$(realpath -m "${1:-docs/main-window.png}")
-mkdir -p "$(dirname "$out")"
-[[ -x build/harrowfinch ]] || scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF
-if [[ $(id -u) -eq 0 ]]; then
-    # Chromium refuses its sandbox as root.
-    export QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:-} --no-sandbox"
+mode=()
+name=main-window
+if [[ ${1:-} == --offline ]]; then
+    mode=(--offline)
+    name=main-window-offline
+    shift
 fi
-export QT_QPA_PLATFORM=xcb
+out=$(realpath -m "${1:-docs/$name.png}")
+mkdir -p "$(dirname "$out")"
+dir=${BUILD_DIR:-build}
+cmake -S . -B "$dir" -G Ninja -DBUILD_TESTING=ON >/dev/null
+cmake --build "$dir" --target window_screenshot --parallel 2
+export QTWEBENGINE_CHROMIUM_FLAGS="--no-sandbox --disable-gpu --disable-background-networking --disable-component-update"
+export QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8
 
 # On a desktop of its own (Xvfb with openbox, which draws the frame and caption).
-DESKTOP_SCREEN=1024x768x24 scripts/desktop.sh bash -c '
-    build/harrowfinch & pid=$!
-    trap "kill $pid 2>/dev/null; wait $pid 2>/dev/null || true" EXIT
-    for _ in $(seq 100); do
-        xwininfo -root -tree | grep -q "\"Harrowfinch - v" && break
-        kill -0 $pid 2>/dev/null || { echo "the program ended early" >&2; exit 1; }
-        sleep 0.2
-    done
-    xwininfo -root -tree | grep -q "\"Harrowfinch - v" || { echo "no main window" >&2; exit 1; }
-    # Time for the page to load or for the browser to show its error page.
-    sleep "${SCREENSHOT_DELAY:-4}"
-    import -window root "$1"
-' screenshot "$out"
-echo "$out"
+DESKTOP_SCREEN=1024x768x24 scripts/desktop.sh "$dir/tests/window_screenshot" "$out" "${mode[@]}"

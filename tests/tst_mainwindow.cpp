@@ -1,10 +1,15 @@
+#include "FaultServer.h"
 #include "LocalHttpServer.h"
 #include "MainFrm.h"
+#include "Quitting.h"
+#include "RetrySchedule.h"
 #include "Ribbon.h"
 #include "UrlRecorder.h"
 #include "WebTestMain.h"
+#include "WelcomeRetry.h"
 
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QLabel>
 #include <QScreen>
@@ -20,6 +25,31 @@
 namespace {
 
 const std::string noticePath = "/apps/harrowfinch/warning.php";
+
+// Every retry pause at a fifth: the first is 1 s.
+constexpr double kRetryScale = 0.2;
+const int kFirstPauseMs = int(RetrySchedule::kFirstPause.count() * kRetryScale);
+
+void serveNotice(LocalHttpServer& server)
+{
+    server.server().Get(noticePath, [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<html><head><title>Notice</title></head>"
+                        "<body><p id=\"notice\">All is well at the finch house.</p></body></html>",
+                        "text/html; charset=utf-8");
+    });
+}
+
+QString closedAddress(int port, const std::string& path)
+{
+    return QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(QString::fromStdString(path));
+}
+
+// Whether the page waits to be loaded again by itself.
+bool waitsToLoadAgain(QWebEngineView* browser)
+{
+    const auto* retry = browser->findChild<WelcomeRetry*>();
+    return retry && retry->isWaiting();
+}
 
 QWebEngineView* browserOf(TMainForm& form)
 {
@@ -160,6 +190,7 @@ class TestMainWindow : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { RetrySchedule::setTimeScale(kRetryScale); }
     void init();
     void cleanup();
 
@@ -177,6 +208,10 @@ private slots:
     void welcomeLinksFollowTheAddressRule_data();
     void welcomeLinksFollowTheAddressRule();
     void scriptNavigationHandsNothingOver();
+    void welcomePageLoadsOnceTheServerAnswers();
+    void welcomePageErrorStatusIsNotAskedAgain();
+    void linkTheUserFollowedIsLeftAlone();
+    void noWelcomeRetryAfterClose();
     void closeButtonEndsEventLoop();
     void makerButtonOpensHomePage();
     void newWindowLinksOpenInBrowser();
@@ -187,12 +222,10 @@ private:
 
 void TestMainWindow::init()
 {
+    // A test that closed the main window ended the previous run.
+    Quitting::clear();
     m_server = new LocalHttpServer;
-    m_server->server().Get(noticePath, [](const httplib::Request&, httplib::Response& res) {
-        res.set_content("<html><head><title>Notice</title></head>"
-                        "<body><p id=\"notice\">All is well at the finch house.</p></body></html>",
-                        "text/html; charset=utf-8");
-    });
+    serveNotice(*m_server);
     QVERIFY(m_server->start());
 }
 
@@ -429,6 +462,119 @@ void TestMainWindow::windowOpensWithServerDown()
             .toString()
             .contains(QLatin1String("ERR_CONNECTION_REFUSED")),
         20000);
+}
+
+// The program starts before the network is up: the Welcome page's load is refused, and once
+// the server answers the page loads by itself at the first retry, with no user action.
+void TestMainWindow::welcomePageLoadsOnceTheServerAnswers()
+{
+    const int port = FaultServer::closedPort();
+    TMainForm form;
+    MainFrm::WelcomeURL = closedAddress(port, noticePath);
+    BrowserWatch watch(form);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(watch.waitForLoad());
+    QCOMPARE(watch.loaded->first().first().toBool(), false);
+    QElapsedTimer sinceFailure;
+    sinceFailure.start();
+    QVERIFY(waitsToLoadAgain(watch.browser));
+
+    LocalHttpServer late;
+    serveNotice(late);
+    QVERIFY(late.start(port));
+    QTRY_COMPARE_WITH_TIMEOUT(watch.loaded->count(), 2, kFirstPauseMs + 5000);
+    const qint64 loadedAfter = sinceFailure.elapsed();
+    qInfo("loaded %lld ms after the failure; first pause %d ms", loadedAfter, kFirstPauseMs);
+    QCOMPARE(watch.loaded->at(1).first().toBool(), true);
+    QVERIFY2(loadedAfter >= kFirstPauseMs - 100, qPrintable(QString::number(loadedAfter)));
+    QCOMPARE(late.requestCount(noticePath), std::size_t(1));
+    QCOMPARE(watch.browser->url().toString(), MainFrm::WelcomeURL);
+    QCOMPARE(WebTest::evaluate(watch.browser, QStringLiteral("document.getElementById('notice').textContent"))
+                 .toString(),
+             QStringLiteral("All is well at the finch house."));
+    QVERIFY(!waitsToLoadAgain(watch.browser));
+}
+
+// A status the site chose to send is its answer: the page shows it and is not asked again.
+void TestMainWindow::welcomePageErrorStatusIsNotAskedAgain()
+{
+    LocalHttpServer failing;
+    failing.server().Get(noticePath, [](const httplib::Request&, httplib::Response& res) {
+        res.status = 500;
+        res.set_content("<html><body><p>Down for maintenance.</p></body></html>", "text/html");
+    });
+    QVERIFY(failing.start());
+    TMainForm form;
+    MainFrm::WelcomeURL = failing.url(QString::fromStdString(noticePath));
+    BrowserWatch watch(form);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(watch.waitForLoad());
+    QCOMPARE(watch.loaded->first().first().toBool(), false);
+    QVERIFY(!waitsToLoadAgain(watch.browser));
+    QTest::qWait(3 * kFirstPauseMs);
+    QCOMPARE(failing.requestCount(noticePath), std::size_t(1));
+    QCOMPARE(watch.loaded->count(), 1);
+}
+
+// A link the user followed from the page that gets no answer stays as the user left it: the
+// program does not go back to its Welcome page.
+void TestMainWindow::linkTheUserFollowedIsLeftAlone()
+{
+    const int port = FaultServer::closedPort();
+    const QString away = closedAddress(port, "/elsewhere");
+    m_server->server().Get(
+        "/apps/harrowfinch/links.php", [away](const httplib::Request&, httplib::Response& res) {
+            res.set_content(QStringLiteral("<html><body><a id=\"away\" href=\"%1\">away</a></body></html>")
+                                .arg(away)
+                                .toStdString(),
+                            "text/html; charset=utf-8");
+        });
+    TMainForm form;
+    MainFrm::WelcomeURL = m_server->url(QStringLiteral("/apps/harrowfinch/links.php"));
+    BrowserWatch watch(form);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(watch.waitForLoad());
+    QVERIFY(watch.loaded->first().first().toBool());
+
+    WebTest::evaluate(watch.browser, QStringLiteral("document.getElementById('away').click(); true"));
+    QTRY_COMPARE_WITH_TIMEOUT(watch.loaded->count(), 2, 20000);
+    QCOMPARE(watch.loaded->at(1).first().toBool(), false);
+    QCOMPARE(watch.browser->url().toString(), away);
+    QVERIFY(!waitsToLoadAgain(watch.browser));
+    QTest::qWait(3 * kFirstPauseMs);
+    QCOMPARE(watch.loaded->count(), 2);
+    QCOMPARE(watch.browser->url().toString(), away);
+    QCOMPARE(m_server->requestCount("/apps/harrowfinch/links.php"), std::size_t(1));
+}
+
+// The user closes the window while the page waits to be loaded again: nothing is asked after.
+void TestMainWindow::noWelcomeRetryAfterClose()
+{
+    const int port = FaultServer::closedPort();
+    TMainForm form;
+    MainFrm::WelcomeURL = closedAddress(port, noticePath);
+    MainFrm::MainForm = &form;
+    BrowserWatch watch(form);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(watch.waitForLoad());
+    QCOMPARE(watch.loaded->first().first().toBool(), false);
+    QVERIFY(waitsToLoadAgain(watch.browser));
+
+    form.close();
+    QVERIFY(Quitting::requested());
+    MainFrm::MainForm = nullptr;
+
+    LocalHttpServer late;
+    serveNotice(late);
+    QVERIFY(late.start(port));
+    QTest::qWait(3 * kFirstPauseMs);
+    QCOMPARE(late.requestCount(noticePath), std::size_t(0));
+    QCOMPARE(watch.loaded->count(), 1);
+    QVERIFY(!waitsToLoadAgain(watch.browser));
 }
 
 void TestMainWindow::closeButtonEndsEventLoop()

@@ -2,6 +2,7 @@
 #include "HttpClient.h"
 #include "LocalHttpServer.h"
 #include "Quitting.h"
+#include "RetrySchedule.h"
 #include "UpdateCheck.h"
 #include "VersionFrm.h"
 #include "header.h"
@@ -24,6 +25,10 @@ namespace {
 
 const std::string kVersionPath = "/apps/harrowfinch/version.php";
 const std::string kMessagePath = "/apps/harrowfinch/versionMessage.php";
+
+// Every retry pause at a fifth: the first is 1 s.
+constexpr double kRetryScale = 0.2;
+const int kFirstPauseMs = int(RetrySchedule::kFirstPause.count() * kRetryScale);
 
 // Listens on 127.0.0.1 and never accepts: the kernel completes the connection, the request
 // goes out, and no answer ever comes.
@@ -158,6 +163,8 @@ private slots:
     void reply();
     void noVersionOfOurOwnAsksNothing();
     void silentServerLeavesWindowUsable();
+    void secondAttemptFindsNewerVersion();
+    void noRetryAfterClose();
     void quittingDuringCheckReturnsAtOnce();
     void closingMainWindowStopsFetchAtOnce();
     void closingDuringNoticeMessageShowsNothing();
@@ -178,6 +185,7 @@ private:
 
 void TestUpdateCheck::initTestCase()
 {
+    RetrySchedule::setTimeScale(kRetryScale);
     QVERIFY(m_noConfiguration.isValid());
     m_configHome.emplace("XDG_CONFIG_HOME",
                          (m_noConfiguration.path() + QStringLiteral("/home")).toLocal8Bit());
@@ -376,6 +384,8 @@ void TestUpdateCheck::reply()
     }
     QVERIFY(m_log->shown.isEmpty());
     QCOMPARE(MainFrm::abort, 0);
+    // An answer, whatever it said, ends the check.
+    QVERIFY(!check.isWaitingToRetry());
 }
 
 void TestUpdateCheck::noVersionOfOurOwnAsksNothing()
@@ -398,13 +408,15 @@ void TestUpdateCheck::silentServerLeavesWindowUsable()
     SilentServer server;
     QVERIFY(server.port() > 0);
     UpdateCheck check(m_form.get());
-    QSignalSpy finished(&check, &UpdateCheck::finished);
+    QSignalSpy unanswered(&check, &UpdateCheck::unanswered);
     TickCounter ticks;
     QElapsedTimer clock;
     clock.start();
     check.start(server.url());
-    QVERIFY(finished.wait(20000));
+    QVERIFY(unanswered.wait(20000));
     const qint64 elapsed = clock.elapsed();
+    // No answer at all: it asks again later.
+    QVERIFY(check.isWaitingToRetry());
 
     qInfo("gave up after %lld ms; %d ticks, longest gap %lld ms", elapsed, ticks.ticks(),
           ticks.longestGapMs());
@@ -417,6 +429,63 @@ void TestUpdateCheck::silentServerLeavesWindowUsable()
     QVERIFY(MainFrm::SOFTCHECKEDVERSION.isEmpty());
     QVERIFY(m_log->shown.isEmpty());
     QCOMPARE(MainFrm::abort, 0);
+}
+
+// The program starts before the network is up: the first request is refused, the second one
+// reaches the site, which offers a newer version, and the notice appears.
+void TestUpdateCheck::secondAttemptFindsNewerVersion()
+{
+    const int port = FaultServer::closedPort();
+    UpdateCheck check(m_form.get());
+    QSignalSpy unanswered(&check, &UpdateCheck::unanswered);
+    QSignalSpy finished(&check, &UpdateCheck::finished);
+    check.start(QStringLiteral("http://127.0.0.1:%1").arg(port));
+    QVERIFY(unanswered.wait(10000));
+    QElapsedTimer sinceFailure;
+    sinceFailure.start();
+    QVERIFY(!m_form->isVisible());
+
+    LocalHttpServer late;
+    serve(late, 200, "1.0.2.0");
+    QVERIFY(late.start(port));
+    MainFrm::VersionMessageURL = late.url(QString::fromStdString(kMessagePath));
+    QVERIFY(finished.wait(kFirstPauseMs + 5000));
+    const qint64 answeredAfter = sinceFailure.elapsed();
+    qInfo("answered %lld ms after the failure; first pause %d ms", answeredAfter, kFirstPauseMs);
+    QVERIFY2(answeredAfter >= kFirstPauseMs - 100, qPrintable(QString::number(answeredAfter)));
+    QCOMPARE(unanswered.count(), 1);
+    QCOMPARE(late.requestCount(kVersionPath), std::size_t(1));
+    QTRY_VERIFY(m_form->isVisible());
+    QCOMPARE(MainFrm::SOFTCHECKEDVERSION, QStringLiteral("1.0.2.0"));
+    QCOMPARE(availableLabel()->text(), QStringLiteral("Available Version: 1.0.2.0"));
+    QVERIFY(!check.isWaitingToRetry());
+    QVERIFY(m_log->shown.isEmpty());
+    QCOMPARE(MainFrm::abort, 0);
+}
+
+// The user closes the main window while the check waits to ask again: it never asks.
+void TestUpdateCheck::noRetryAfterClose()
+{
+    const int port = FaultServer::closedPort();
+    UpdateCheck check(m_form.get());
+    QSignalSpy unanswered(&check, &UpdateCheck::unanswered);
+    QSignalSpy finished(&check, &UpdateCheck::finished);
+    check.start(QStringLiteral("http://127.0.0.1:%1").arg(port));
+    QVERIFY(unanswered.wait(10000));
+    QVERIFY(check.isWaitingToRetry());
+
+    m_main->close();
+    QVERIFY(Quitting::requested());
+
+    LocalHttpServer late;
+    serve(late, 200, "1.0.2.0");
+    QVERIFY(late.start(port));
+    QTest::qWait(3 * kFirstPauseMs);
+    QCOMPARE(late.requestCount(kVersionPath), std::size_t(0));
+    QCOMPARE(finished.count(), 0);
+    QCOMPARE(unanswered.count(), 1);
+    QVERIFY(!check.isRunning());
+    QVERIFY(!m_form->isVisible());
 }
 
 void TestUpdateCheck::quittingDuringCheckReturnsAtOnce()

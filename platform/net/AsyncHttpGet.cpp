@@ -24,12 +24,13 @@ void AsyncHttpGet::start(const QString& url, qsizetype maxBody)
     } catch (const std::exception& e) {
         const QString error = QString::fromUtf8(e.what());
         QMetaObject::invokeMethod(
-            this, [this, request, error] { deliver(request, false, QString(), error); },
+            this, [this, request, error] { deliver(request, false, QString(), error, false); },
             Qt::QueuedConnection);
         return;
     }
     m_worker = std::jthread([this, request, url, maxBody](std::stop_token stop) {
         bool ok = false;
+        bool unanswered = false;
         QString text;
         QString error;
         try {
@@ -42,6 +43,7 @@ void AsyncHttpGet::start(const QString& url, qsizetype maxBody)
             do {
                 if (!get.transfer().pump(stopped))
                     return; // cancelled: nobody waits for a result
+                unanswered = HttpGet::isUnanswered(get.transfer().result());
             } while (!get.advance());
             text = get.text();
             ok = true;
@@ -54,7 +56,8 @@ void AsyncHttpGet::start(const QString& url, qsizetype maxBody)
             return;
         // Queued to our thread; dropped by Qt if this object is gone by then.
         QMetaObject::invokeMethod(
-            this, [this, request, ok, text, error] { deliver(request, ok, text, error); },
+            this,
+            [this, request, ok, text, error, unanswered] { deliver(request, ok, text, error, unanswered); },
             Qt::QueuedConnection);
     });
 }
@@ -69,11 +72,12 @@ void AsyncHttpGet::cancel()
     }
 }
 
-void AsyncHttpGet::deliver(quint64 request, bool ok, const QString& text, const QString& error)
+void AsyncHttpGet::deliver(quint64 request, bool ok, const QString& text, const QString& error,
+                           bool unanswered)
 {
     if (request != m_request)
         return;
     if (m_worker.joinable())
         m_worker.join(); // it has posted its result and is returning
-    emit finished(ok, text, error);
+    emit finished(ok, text, error, unanswered);
 }

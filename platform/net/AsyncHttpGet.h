@@ -32,12 +32,13 @@ public:
     bool isRunning() const { return m_worker.joinable(); }
 
 signals:
-    // ok false: the request failed (error says why) and text is empty. Otherwise text is the
-    // body decoded as HttpGet::text() does.
-    void finished(bool ok, const QString& text, const QString& error);
+    // ok false: the request failed (error says why) and text is empty; unanswered tells a
+    // request that got no answer at all (HttpGet::isUnanswered) from one whose answer was
+    // refused. Otherwise text is the body decoded as HttpGet::text() does.
+    void finished(bool ok, const QString& text, const QString& error, bool unanswered);
 
 private:
-    void deliver(quint64 request, bool ok, const QString& text, const QString& error);
+    void deliver(quint64 request, bool ok, const QString& text, const QString& error, bool unanswered);
 
     // Counts start() and cancel(): a result of an earlier request is not delivered.
     quint64 m_request = 0;

@@ -70,6 +70,22 @@ QString HttpGet::text() const
     return CharsetDecoding::decode(m_contentType, m_body);
 }
 
+bool HttpGet::isUnanswered(CURLcode result)
+{
+    switch (result) {
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_GOT_NOTHING:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+        return true;
+    default:
+        return false;
+    }
+}
+
 QString httpGetText(const QString& url, qsizetype maxBody)
 {
     HttpGet get(url);

@@ -56,6 +56,9 @@ public:
 
     // The body decoded by its declared character set; empty after the redirect limit.
     QString text() const;
+    // Whether a transfer that ended with `result` got no answer at all: the name did not
+    // resolve, the connection was refused, reset or timed out. Not a status or body we refuse.
+    static bool isUnanswered(CURLcode result);
     int redirectsFollowed() const { return m_redirects; }
 
 private:

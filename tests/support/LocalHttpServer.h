@@ -60,12 +60,14 @@ public:
 
     httplib::Server& server() { return *m_server; }
 
-    // Binds a free port on 127.0.0.1 and serves until stop() or destruction.
-    bool start()
+    // Binds a free port on 127.0.0.1, or `port` when given (one a test kept closed until now,
+    // FaultServer::closedPort()), and serves until stop() or destruction.
+    bool start(int port = 0)
     {
         if (!m_server->is_valid())
             return false;
-        m_port = m_server->bind_to_any_port("127.0.0.1");
+        m_port = port > 0 ? (m_server->bind_to_port("127.0.0.1", port) ? port : -1)
+                          : m_server->bind_to_any_port("127.0.0.1");
         if (m_port <= 0)
             return false;
         m_thread = std::thread([this] { m_server->listen_after_bind(); });

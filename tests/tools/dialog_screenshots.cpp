@@ -5,6 +5,7 @@
 #include "Application.h"
 #include "FBAppSettingsFrm.h"
 #include "LocalHttpServer.h"
+#include "SampleSite.h"
 #include "VersionFrm.h"
 #include "support/DialogTestSupport.h"
 
@@ -12,6 +13,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
+#include <QWebEngineView>
 #include <atomic>
 #include <cstdio>
 
@@ -42,9 +44,11 @@ int main(int argc, char** argv)
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs");
     QDir().mkpath(out);
 
-    // The maker's server, answering the version notice with a short message, then with none.
-    // One handler serves both: the server keeps the first handler registered for a path.
+    // The maker's server: the stand-in notice page for the Welcome page, and the version
+    // notice's message, short, then none. One handler serves both messages: the server keeps
+    // the first handler registered for a path.
     LocalHttpServer server;
+    SampleSite::serveNotice(server);
     std::atomic<bool> withMessage = true;
     server.server().Get(
         "/apps/harrowfinch/versionMessage.php", [&withMessage](const httplib::Request&, httplib::Response& res) {
@@ -63,9 +67,18 @@ int main(int argc, char** argv)
 
     auto main = makeMainForm();
     MainFrm::VersionMessageURL = server.url(QStringLiteral("/apps/harrowfinch/versionMessage.php"));
+    MainFrm::WelcomeURL = server.url(QLatin1String(SampleSite::kNoticePath));
+    // What the update check found, as the notice shows it.
+    MainFrm::SOFTCHECKEDVERSION = QStringLiteral("1.1.0.0");
+    bool loaded = false;
+    QObject::connect(main.get(), &TMainForm::welcomeBrowserCreated, main.get(),
+                     [&loaded](QWebEngineView* browser) {
+                         QObject::connect(browser, &QWebEngineView::loadFinished, browser,
+                                          [&loaded](bool) { loaded = true; });
+                     });
     main->setGeometry(140, 120, 800, 600);
     main->show();
-    if (!QTest::qWaitForWindowExposed(main.get()))
+    if (!QTest::qWaitForWindowExposed(main.get()) || !QTest::qWaitFor([&loaded] { return loaded; }, 30000))
         return 3;
     QTest::qWait(1000);
 
