@@ -60,7 +60,7 @@ echo "== package: harrowfinch_${version}_amd64.deb"
 deb=$root/$dir/harrowfinch_${version}_amd64.deb
 ddeb=$root/$dir/harrowfinch-dbgsym_${version}_amd64.ddeb
 echo "== package: lintian"
-# Errors and warnings fail; overrides (packaging/lintian-overrides) carry their reasons.
+# Errors and warnings fail. The package carries no overrides; one would need its reason beside it.
 lintian --fail-on error,warning --display-info "$deb"
 echo "== package: stripped, debug symbols apart, hardened"
 unpacked=$root/$dir/unpacked
