@@ -61,6 +61,7 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${HARROWFINCH_SITE_BASE})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The binary is stripped; its debug information goes to harrowfinch-dbgsym_*.ddeb.
 set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/DebugPackageSums.cmake)
 # The Tahoma-metric font the windows load, the desktop's way of opening addresses, and libcurl,
 # which the program opens at its first fetch, so dpkg-shlibdeps does not see it.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-wine, xdg-utils, libcurl4")

@@ -72,6 +72,9 @@ build_id=$(readelf -n "$binary" | grep -oP 'Build ID: \K[0-9a-f]+')
 [[ $(dpkg-deb -c "$ddeb") == *" ./usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug"* ]] ||
     { echo "$ddeb lacks the debug information of build ID $build_id" >&2; exit 1; }
 [[ $(dpkg-deb -f "$ddeb" Package) == harrowfinch-dbgsym ]]
+# Its md5sums name the file as installed, not where CPack staged it.
+[[ $(dpkg-deb -I "$ddeb" md5sums) == *"  usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug" ]] ||
+    { dpkg-deb -I "$ddeb" md5sums >&2; exit 1; }
 # Debian 12's C start-up files carry no control-flow note, so no binary shows that protection.
 hardening=$(hardening-check --nocfprotection "$binary" || true)
 echo "$hardening"
