@@ -114,8 +114,13 @@ $SUDO "${apt[@]}" install --no-install-recommends "$deb" >/dev/null
 
 echo "== installed: --version, man harrowfinch"
 [[ $(/usr/bin/harrowfinch --version) == "Harrowfinch $version" ]]
-[[ $(man -w harrowfinch) == /usr/share/man/man1/harrowfinch.1.gz ]]
-[[ $(MANWIDTH=80 man harrowfinch | col -b) == *"harrowfinch --help | --version"* ]]
+# Minimal images tell dpkg to leave manual pages out.
+if grep -qs '^path-exclude[= ]/usr/share/man/' /etc/dpkg/dpkg.cfg.d/*; then
+    echo "dpkg leaves manual pages out on this machine: man harrowfinch not tried"
+else
+    [[ $(man -w harrowfinch) == /usr/share/man/man1/harrowfinch.1.gz ]]
+    [[ $(MANWIDTH=80 man harrowfinch | col -b) == *"harrowfinch --help | --version"* ]]
+fi
 
 # The installed program gets a home of its own: the run leaves nothing behind.
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_CACHE_HOME=$work/home/.cache \
