@@ -1,6 +1,5 @@
 #include "SharedState.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -50,19 +49,15 @@ QString settingsFileFor(const QString& executablePath, const QString& configFold
     return folder + beside.mid(folderOf(beside).size());
 }
 
-QString installBinDir()
+QString installMarker()
 {
-    return QStringLiteral(HARROWFINCH_INSTALL_BINDIR);
+    return QStringLiteral(HARROWFINCH_INSTALL_MARKER);
 }
 
-bool isInstalledCopy(const QString& executablePath, const QString& binDir)
+bool isInstalledCopy(const QString& executablePath, const QString& marker)
 {
-    const auto resolved = [](const QString& folder) {
-        const QString canonical = QFileInfo(folder).canonicalFilePath();
-        return canonical.isEmpty() ? QDir::cleanPath(folder) : canonical;
-    };
     const QString folder = folderOf(executablePath);
-    return !folder.isEmpty() && !binDir.isEmpty() && resolved(folder) == resolved(binDir);
+    return !folder.isEmpty() && !marker.isEmpty() && QFileInfo(folder + marker).isFile();
 }
 
 QString settingsFileOf(const QString& executablePath)

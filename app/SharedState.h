@@ -35,11 +35,12 @@ QString settingsFileFor(const QString& executablePath);
 // The settings file in configFolder instead, same name: an installed copy sits in a folder its
 // users cannot write to.
 QString settingsFileFor(const QString& executablePath, const QString& configFolder);
-// The folder the build installs the program into.
-QString installBinDir();
-// Whether the executable is the installed copy: it sits in installBinDir (symbolic links
-// resolved). A copy anywhere else (the build tree, an unpacked folder) runs from its own folder.
-bool isInstalledCopy(const QString& executablePath, const QString& binDir = installBinDir());
+// The file the install puts in place, as a path from the executable's folder
+// ("../share/harrowfinch/installed").
+QString installMarker();
+// Whether the executable is an installed copy: the install's marker file lies at marker from its
+// folder. A copy anywhere else (the build tree, an unpacked folder) runs from its own folder.
+bool isInstalledCopy(const QString& executablePath, const QString& marker = installMarker());
 // Where this copy keeps its settings: beside the executable, or for the installed copy in the
 // user's configuration folder (QStandardPaths::AppConfigLocation).
 QString settingsFileOf(const QString& executablePath);

@@ -17,7 +17,33 @@ endforeach()
 install(FILES resources/icons/harrowfinch.svg
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
     RENAME ${HARROWFINCH_APP_ID}.svg)
-install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/harrowfinch)
+set(CPACK_PACKAGE_CONTACT "Corvane <harrowfinch@${_harrowfinch_host}>")
+
+# The manual page, the copyright in Debian's machine-readable form and the changelog. gzip -n
+# leaves name and time out, so the same sources give the same bytes.
+find_program(HARROWFINCH_GZIP gzip REQUIRED)
+set(_harrowfinch_docs ${CMAKE_CURRENT_BINARY_DIR}/packaging)
+configure_file(packaging/harrowfinch.1.in ${_harrowfinch_docs}/harrowfinch.1 @ONLY)
+configure_file(packaging/changelog.in ${_harrowfinch_docs}/changelog @ONLY)
+configure_file(packaging/copyright.in ${_harrowfinch_docs}/copyright @ONLY)
+foreach(doc harrowfinch.1 changelog)
+    add_custom_command(OUTPUT ${_harrowfinch_docs}/${doc}.gz
+        COMMAND ${HARROWFINCH_GZIP} -9 -n -c ${doc} > ${doc}.gz
+        DEPENDS ${_harrowfinch_docs}/${doc}
+        WORKING_DIRECTORY ${_harrowfinch_docs}
+        VERBATIM)
+endforeach()
+add_custom_target(harrowfinch_docs ALL
+    DEPENDS ${_harrowfinch_docs}/harrowfinch.1.gz ${_harrowfinch_docs}/changelog.gz)
+# Building the program alone builds everything its install needs.
+add_dependencies(harrowfinch harrowfinch_docs)
+install(FILES ${_harrowfinch_docs}/harrowfinch.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${_harrowfinch_docs}/copyright ${_harrowfinch_docs}/changelog.gz
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/harrowfinch)
+
+# Only the install puts this in place: the program finds it from its own folder
+# (HARROWFINCH_INSTALL_MARKER) and then keeps its settings in the user's configuration folder.
+install(FILES packaging/installed DESTINATION ${HARROWFINCH_INSTALL_MARKER_DIR})
 
 # harrowfinch_1.0.1.5_amd64.deb: library dependencies from the binary (dpkg-shlibdeps), plus
 # what the program needs that is no library.
@@ -25,7 +51,6 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME harrowfinch)
 set(CPACK_PACKAGE_VERSION ${HARROWFINCH_FILE_VERSION})
 set(CPACK_PACKAGE_VENDOR Corvane)
-set(CPACK_PACKAGE_CONTACT "Corvane <harrowfinch@${_harrowfinch_host}>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Corvane's notices and the settings of a Facebook application")
 set(CPACK_PACKAGE_DESCRIPTION "Harrowfinch shows the notice page of Corvane's web site, tells when a newer
 release is out, and keeps the ID and secret of a Facebook application.")
@@ -34,6 +59,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${HARROWFINCH_SITE_BASE})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The binary is stripped; its debug information goes to harrowfinch-dbgsym_*.ddeb.
+set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/DebugPackageSums.cmake)
 # The Tahoma-metric font the windows load, the desktop's way of opening addresses, and libcurl,
 # which the program opens at its first fetch, so dpkg-shlibdeps does not see it.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-wine, xdg-utils, libcurl4")

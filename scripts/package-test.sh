@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# The package stage: builds the program as it is installed (prefix /usr), validates the
-# installed desktop entry, icons and AppStream data, builds the Debian package, installs it with
-# apt-get, runs the installed program (--version; once under Xvfb with openbox until its main
-# window and the two dialogs the options ask for show; once under weston's headless backend
-# until its main window is drawn) and removes it again with whatever the install brought in.
+# The package stage: builds the program as it is installed (prefix /usr, with debug information
+# and hardened), validates the installed desktop entry, icons, AppStream data, manual page,
+# copyright and changelog, builds the Debian package and its debug symbols package, checks them
+# with lintian (any error or warning fails) and the binary with hardening-check, installs the
+# package with apt-get, reads the manual page and runs the installed program (--version; once
+# under Xvfb with openbox until its main window and the two dialogs the options ask for show; once
+# under weston's headless backend until its main window is drawn) and removes it again with
+# whatever the install brought in.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -15,9 +18,19 @@ SUDO=""
 [[ $(id -u) -ne 0 ]] && SUDO="sudo"
 
 echo "== package: build and install rules"
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
     -DBUILD_TESTING=OFF -DHARROWFINCH_BENCH=OFF >/dev/null
-cmake --build "$dir" --target harrowfinch --parallel "$(nproc)"
+# Time stamps (the resource compiler's, the package's) from the changelog unless given, as
+# Debian's own package builds take them: the same sources give the same package.
+export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(dpkg-parsechangelog -l "$dir/packaging/changelog" -STimestamp)}
+echo "SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH"
+cmake --build "$dir" --parallel "$(nproc)"
+# The hardening flags reach every C++ compile command.
+for flag in -D_FORTIFY_SOURCE=2 -fstack-protector-strong -fstack-clash-protection -fcf-protection \
+    -Werror=format-security -ffile-prefix-map=; do
+    missing=$(grep -E '"command": .* -c [^ ]+\.cpp"' "$dir/compile_commands.json" | grep -cv -- "$flag" || true)
+    ((missing == 0)) || { echo "$missing compile commands lack $flag" >&2; exit 1; }
+done
 stage=$root/$dir/stage
 rm -rf "$stage"
 DESTDIR=$stage cmake --install "$dir" >/dev/null
@@ -31,10 +44,46 @@ for size in 16 32 48 64 128 256; do
 done
 grep -q '<svg' "$stage/usr/share/icons/hicolor/scalable/apps/$id.svg"
 test -x "$stage/usr/bin/harrowfinch"
+test -f "$stage/usr/share/harrowfinch/installed"
+doc=$stage/usr/share/doc/harrowfinch
+[[ $(head -1 "$doc/copyright") == "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ]]
+changelog=$(zcat "$doc/changelog.gz")
+[[ ${changelog%%$'\n'*} == "harrowfinch ($version) "* ]] || { echo "changelog: not $version" >&2; exit 1; }
+# The manual page names every option --help names (lintian checks how it reads).
+page=$(MANWIDTH=80 man -l "$stage/usr/share/man/man1/harrowfinch.1.gz" | col -b)
+for option in $("$stage/usr/bin/harrowfinch" --help | grep -oP '^\s+\K-[-a-z, ]+?(?=\s{2})' | tr -d ,); do
+    grep -qw -- "$option" <<<"$page" || { echo "the manual page lacks $option" >&2; exit 1; }
+done
 
 echo "== package: harrowfinch_${version}_amd64.deb"
 (cd "$dir" && cpack -G DEB >/dev/null)
 deb=$root/$dir/harrowfinch_${version}_amd64.deb
+ddeb=$root/$dir/harrowfinch-dbgsym_${version}_amd64.ddeb
+echo "== package: lintian"
+# Errors and warnings fail. The package carries no overrides; one would need its reason beside it.
+lintian --fail-on error,warning --display-info "$deb"
+echo "== package: stripped, debug symbols apart, hardened"
+unpacked=$root/$dir/unpacked
+rm -rf "$unpacked"
+dpkg-deb -x "$deb" "$unpacked"
+binary=$unpacked/usr/bin/harrowfinch
+[[ $(file -b "$binary") == *", stripped" ]] || { file "$binary" >&2; exit 1; }
+build_id=$(readelf -n "$binary" | grep -oP 'Build ID: \K[0-9a-f]+')
+[[ $(dpkg-deb -c "$ddeb") == *" ./usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug"* ]] ||
+    { echo "$ddeb lacks the debug information of build ID $build_id" >&2; exit 1; }
+[[ $(dpkg-deb -f "$ddeb" Package) == harrowfinch-dbgsym ]]
+# Its md5sums name the file as installed, not where CPack staged it.
+[[ $(dpkg-deb -I "$ddeb" md5sums) == *"  usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug" ]] ||
+    { dpkg-deb -I "$ddeb" md5sums >&2; exit 1; }
+# Debian 12's C start-up files carry no control-flow note, so no binary shows that protection.
+hardening=$(hardening-check --nocfprotection "$binary" || true)
+echo "$hardening"
+for want in "Position Independent Executable: yes" "Stack protected: yes" \
+    "Read-only relocations: yes" "Immediate binding: yes"; do
+    grep -qF "$want" <<<"$hardening" || { echo "hardening-check: not \"$want\"" >&2; exit 1; }
+done
+grep -qE "Fortify Source functions: (yes|no, only unprotected functions found)" <<<"$hardening" ||
+    { echo "hardening-check: fortify" >&2; exit 1; }
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 echo "Recommends: $(dpkg-deb -f "$deb" Recommends)"
@@ -63,8 +112,15 @@ cleanup() {
 trap cleanup EXIT
 $SUDO "${apt[@]}" install --no-install-recommends "$deb" >/dev/null
 
-echo "== installed: --version"
+echo "== installed: --version, man harrowfinch"
 [[ $(/usr/bin/harrowfinch --version) == "Harrowfinch $version" ]]
+# Minimal images tell dpkg to leave manual pages out.
+if grep -qs '^path-exclude[= ]/usr/share/man/' /etc/dpkg/dpkg.cfg.d/*; then
+    echo "dpkg leaves manual pages out on this machine: man harrowfinch not tried"
+else
+    [[ $(man -w harrowfinch) == /usr/share/man/man1/harrowfinch.1.gz ]]
+    [[ $(MANWIDTH=80 man harrowfinch | col -b) == *"harrowfinch --help | --version"* ]]
+fi
 
 # The installed program gets a home of its own: the run leaves nothing behind.
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_CACHE_HOME=$work/home/.cache \

@@ -14,6 +14,7 @@ PACKAGES=(
     fonts-wine fonts-dejavu-core fontconfig tango-icon-theme
     # the package stage: package tools, validators, the Wayland run, the package's own needs
     dpkg-dev file desktop-file-utils appstream weston qt6-wayland xdg-utils
+    lintian devscripts man-db
 )
 
 missing=()

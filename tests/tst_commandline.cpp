@@ -6,8 +6,10 @@
 #include "support/DialogTestSupport.h"
 #include "support/WebTestMain.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
 class TestCommandLine : public QObject
@@ -17,6 +19,7 @@ class TestCommandLine : public QObject
 private slots:
     void parse_data();
     void parse();
+    void manualPageListsTheHelpOptions();
     void answeredWithoutDisplay_data();
     void answeredWithoutDisplay();
     void requestedDialogsShowOverMainWindow_data();
@@ -77,6 +80,68 @@ void TestCommandLine::parse()
 
 // The built program, started with no display at all and a platform that would abort without
 // one: these answers come before any connection to the window system.
+// The manual page's OPTIONS section names the same options as --help, each described first in
+// the help's own words.
+void TestCommandLine::manualPageListsTheHelpOptions()
+{
+    const QRegularExpression optionName(QStringLiteral("-{1,2}[A-Za-z][A-Za-z-]*"));
+    const auto names = [&](const QString& line) {
+        QStringList found;
+        for (const QRegularExpressionMatch& m : optionName.globalMatch(line))
+            found.append(m.captured());
+        return found.join(QStringLiteral(", "));
+    };
+
+    QMap<QString, QString> help;
+    const auto noVersion = [] { return QString(); };
+    const QString helpText
+        = CommandLine::parse({QStringLiteral("harrowfinch"), QStringLiteral("--help")}, noVersion).text;
+    const QStringList helpLines = helpText.mid(helpText.indexOf(QLatin1String("\nOptions:\n"))).split(u'\n');
+    QString last;
+    for (const QString& line : helpLines.mid(2)) {
+        const QString text = line.trimmed();
+        if (text.isEmpty())
+            continue;
+        if (text.startsWith(u'-')) {
+            const qsizetype gap = text.indexOf(QLatin1String("  "));
+            QVERIFY2(gap > 0, qPrintable(line));
+            last = names(text.left(gap));
+            help[last] = text.mid(gap).trimmed();
+        } else {
+            help[last] += u' ' + text;
+        }
+    }
+    QVERIFY(help.size() >= 4);
+
+    QFile page(QStringLiteral(HARROWFINCH_MANUAL));
+    QVERIFY(page.open(QIODevice::ReadOnly | QIODevice::Text));
+    QMap<QString, QString> manual;
+    bool inOptions = false;
+    bool tagNext = false;
+    for (const QString& line : QString::fromUtf8(page.readAll()).split(u'\n')) {
+        if (line.startsWith(QLatin1String(".SH"))) {
+            inOptions = line == QLatin1String(".SH OPTIONS");
+            continue;
+        }
+        if (!inOptions)
+            continue;
+        if (line == QLatin1String(".TP")) {
+            tagNext = true;
+        } else if (tagNext) {
+            last = names(QString(line).replace(QLatin1String("\\-"), QLatin1String("-")));
+            manual[last].clear();
+            tagNext = false;
+        } else if (!line.startsWith(u'.')) {
+            manual[last] += (manual[last].isEmpty() ? QString() : QStringLiteral(" ")) + line;
+        }
+    }
+
+    QCOMPARE(manual.keys(), help.keys());
+    for (auto it = help.cbegin(); it != help.cend(); ++it)
+        QVERIFY2(manual[it.key()].startsWith(it.value()),
+                 qPrintable(it.key() + QStringLiteral(": ") + manual[it.key()]));
+}
+
 void TestCommandLine::answeredWithoutDisplay_data()
 {
     QTest::addColumn<QStringList>("arguments");

@@ -3,6 +3,7 @@
 #include "header.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -46,29 +47,43 @@ void TestStartup::settingsPath()
     QCOMPARE(MainFrm::settingsFileFor(exe), ini);
 }
 
+// A tree as the install lays it out under some prefix, and folders it did not make.
 void TestStartup::installedCopy_data()
 {
     QTest::addColumn<QString>("exe");
-    QTest::addColumn<QString>("binDir");
+    QTest::addColumn<QString>("marker");
     QTest::addColumn<bool>("installed");
-    QTest::newRow("in the install folder") << "/usr/bin/harrowfinch" << "/usr/bin" << true;
-    QTest::newRow("install folder with slash") << "/usr/local/bin/harrowfinch" << "/usr/local/bin/" << true;
-    QTest::newRow("build tree") << "/home/u/src/hf/build/harrowfinch" << "/usr/local/bin" << false;
-    QTest::newRow("unpacked folder") << "/home/u/Harrowfinch/harrowfinch" << "/usr/bin" << false;
-    QTest::newRow("folder below the install folder") << "/usr/bin/hf/harrowfinch" << "/usr/bin" << false;
-    QTest::newRow("no install folder") << "/usr/bin/harrowfinch" << "" << false;
+    const QString marker = MainFrm::installMarker();
+    QTest::newRow("installed under a prefix") << "prefix/bin/harrowfinch" << marker << true;
+    QTest::newRow("reached through a link to its folder") << "link-to-bin/harrowfinch" << marker << true;
+    QTest::newRow("build tree") << "build/harrowfinch" << marker << false;
+    QTest::newRow("folder below the install folder") << "prefix/bin/hf/harrowfinch" << marker << false;
+    QTest::newRow("marker is a folder") << "other/bin/harrowfinch" << marker << false;
+    QTest::newRow("no marker path") << "prefix/bin/harrowfinch" << QString() << false;
 }
 
 void TestStartup::installedCopy()
 {
     QFETCH(QString, exe);
-    QFETCH(QString, binDir);
+    QFETCH(QString, marker);
     QFETCH(bool, installed);
-    QCOMPARE(MainFrm::isInstalledCopy(exe, binDir), installed);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString bin = root.filePath(QStringLiteral("prefix/bin"));
+    const QString installedMarker = QDir::cleanPath(bin + u'/' + MainFrm::installMarker());
+    QVERIFY(QDir().mkpath(bin + QStringLiteral("/hf")));
+    QVERIFY(QDir().mkpath(root.filePath(QStringLiteral("build"))));
+    QVERIFY(QDir().mkpath(QFileInfo(installedMarker).absolutePath()));
+    QFile file(installedMarker);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(QFile::link(bin, root.filePath(QStringLiteral("link-to-bin"))));
+    const QString otherBin = root.filePath(QStringLiteral("other/bin"));
+    QVERIFY(QDir().mkpath(QDir::cleanPath(otherBin + u'/' + MainFrm::installMarker())));
+    QCOMPARE(MainFrm::isInstalledCopy(root.filePath(exe), marker), installed);
 }
 
-// A copy run from its own folder keeps its settings beside it; the installed copy (also when
-// reached through a symbolic link to its folder) in the user's configuration folder.
+// A copy run from its own folder keeps its settings beside it; an installed copy in the user's
+// configuration folder.
 void TestStartup::settingsLocation()
 {
     QTemporaryDir home;
@@ -78,16 +93,19 @@ void TestStartup::settingsLocation()
     QCOMPARE(config, home.filePath(QStringLiteral("config/tst_startup")));
 
     const QString exe = QCoreApplication::applicationFilePath();
+    QVERIFY(!MainFrm::isInstalledCopy(exe));
     QCOMPARE(MainFrm::settingsFileOf(exe), exe + QStringLiteral(".ini"));
-    const QString installed = MainFrm::installBinDir() + QStringLiteral("/harrowfinch");
-    QCOMPARE(MainFrm::settingsFileOf(installed), config + QStringLiteral("/harrowfinch.ini"));
+    const QString bin = home.filePath(QStringLiteral("prefix/bin"));
+    const QString marker = QDir::cleanPath(bin + u'/' + MainFrm::installMarker());
+    QVERIFY(QDir().mkpath(bin));
+    QVERIFY(QDir().mkpath(QFileInfo(marker).absolutePath()));
+    QFile file(marker);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    QCOMPARE(MainFrm::settingsFileOf(bin + QStringLiteral("/harrowfinch")),
+             config + QStringLiteral("/harrowfinch.ini"));
     QCOMPARE(MainFrm::settingsFileFor(QStringLiteral("/usr/bin/app.exe"), QStringLiteral("/home/u/.config/app/")),
              QStringLiteral("/home/u/.config/app/app.ini"));
-
-    const QString link = home.filePath(QStringLiteral("bin-link"));
-    QVERIFY(QFile::link(MainFrm::installBinDir(), link) || !QFileInfo(MainFrm::installBinDir()).exists());
-    if (QFileInfo(link).exists())
-        QVERIFY(MainFrm::isInstalledCopy(link + QStringLiteral("/harrowfinch")));
 
     // Deciding the place creates nothing.
     QVERIFY(!QFileInfo::exists(home.filePath(QStringLiteral("config"))));

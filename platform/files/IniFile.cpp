@@ -258,8 +258,10 @@ bool takeOverOwnership(QSaveFile& file, const QString& path)
     const int fd = file.handle();
     if (fd < 0)
         return false;
-    if (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid())
-        (void)::fchown(fd, existing.st_uid, existing.st_gid); // refused unless privileged: fine
+    if (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid()) {
+        // Refused unless privileged: then the replacement stays ours, which is fine.
+        [[maybe_unused]] const int refused = ::fchown(fd, existing.st_uid, existing.st_gid);
+    }
     // After the owner: a change of owner clears the set-id bits.
     return ::fchmod(fd, existing.st_mode & 07777) == 0;
 }
