@@ -1,5 +1,6 @@
 #include "HtmlLabel.h"
 
+#include "Accessibility.h"
 #include "InertHtml.h"
 
 #include <QDesktopServices>
@@ -15,6 +16,7 @@ THTMLabel::THTMLabel(QWidget* parent)
     setTextInteractionFlags(Qt::LinksAccessibleByMouse);
     setFocusPolicy(Qt::NoFocus);
     connect(this, &QLabel::linkActivated, this, &THTMLabel::openLink);
+    Accessibility::install();
 }
 
 void THTMLabel::setHTMLText(const QStringList& lines)
