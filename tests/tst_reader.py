@@ -211,15 +211,18 @@ class ReaderTest(unittest.TestCase):
             self.assertIn("Press", actions_of(link), name)
             self.assertFalse(link.getState().contains(pyatspi.STATE_FOCUSABLE), name)
 
-        # The embedded view's offscreen window is no frame of the application.
+        # The embedded view's offscreen window is no frame of the application, and the Welcome
+        # page is still a web document under the main window.
         self.assertNotIn("Offscreen", [name_of(window) for window in target.app])
+        self.assertTrue(any(node.getRole() == pyatspi.ROLE_DOCUMENT_WEB and showing(node)
+                            for node in walk(target.app)), "no web document")
 
         # The message's link and a credit link open their pages and leave the program running.
         do_action(links["Notes link"], "Press")
-        self.assertTrue(wait_until(lambda: len(target.opened()) == 1))
+        self.assertTrue(wait_until(lambda: len(target.opened()) == 1), "the message's link opened nothing")
         self.assertEqual(target.opened(), ["http://www.corvane.example/apps/harrowfinch/notes.php"])
         do_action(links["Help and videos"], "Press")
-        self.assertTrue(wait_until(lambda: len(target.opened()) == 2))
+        self.assertTrue(wait_until(lambda: len(target.opened()) == 2), "the credit link opened nothing")
         self.assertEqual(target.opened()[1], SITE_BASE + "/apps/harrowfinch/help.php")
 
         # The About picture acts as its click does.
@@ -227,10 +230,10 @@ class ReaderTest(unittest.TestCase):
         for node in walk(target.app):
             if node.getRole() == pyatspi.ROLE_IMAGE and "Press" in actions_of(node) and showing(node):
                 picture = node
-        self.assertIsNotNone(picture)
+        self.assertIsNotNone(picture, "no picture with a Press action")
         self.assertTrue(name_of(picture))
         do_action(picture, "Press")
-        self.assertTrue(wait_until(lambda: len(target.opened()) == 3))
+        self.assertTrue(wait_until(lambda: len(target.opened()) == 3), "the About picture opened nothing")
         self.assertIn(target.opened()[2].rstrip("/"), [SITE_BASE, SITE_BASE.rstrip("/")])
         self.assertIsNone(target.process.poll())
 
@@ -243,7 +246,7 @@ class ReaderTest(unittest.TestCase):
             pass
         target.process.wait(30)
         self.assertEqual(target.process.returncode, 0)
-        self.assertTrue(wait_until(lambda: len(target.opened()) == 4))
+        self.assertTrue(wait_until(lambda: len(target.opened()) == 4), "the download link opened nothing")
         page = target.opened()[3]
         self.assertTrue(page.startswith(SITE_BASE + "/apps/harrowfinch/download.php?ver="), page)
 
