@@ -14,6 +14,7 @@ import os
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -240,10 +241,7 @@ class ReaderTest(unittest.TestCase):
         # The download link hands the download page over and ends the program. Its reply may
         # never come once the program has ended: the call is not waited on.
         download = links["Click Here to Close Software and go to the Download Page"]
-        try:
-            do_action(download, "Press")
-        except Exception:
-            pass
+        threading.Thread(target=lambda: do_action(download, "Press"), daemon=True).start()
         target.process.wait(30)
         self.assertEqual(target.process.returncode, 0)
         self.assertTrue(wait_until(lambda: len(target.opened()) == 4), "the download link opened nothing")
