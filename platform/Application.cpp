@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include "Accessibility.h"
 #include "ErrorBox.h"
 #include "Look.h"
 #include "Quitting.h"
@@ -29,6 +30,7 @@ protected:
 Application::Application(int& argc, char** argv)
     : QApplication(argc, argv)
 {
+    Accessibility::install();
     applyLook();
     watchForQuit(this);
 }

@@ -1,9 +1,14 @@
 #include "HtmlLabel.h"
 #include "Resources.h"
+#include "UrlRecorder.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QBuffer>
+#include <QDesktopServices>
 #include <QDir>
 #include <QImage>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
@@ -109,6 +114,7 @@ private slots:
     void endlessFileIsNeverRead();
     void picturesAreNotShown_data();
     void picturesAreNotShown();
+    void linksAreLinkObjectsForReaders();
 
 private:
     QTemporaryDir m_dir;
@@ -238,6 +244,73 @@ void TestHtmlLabel::picturesAreNotShown()
              qPrintable(
                  QStringLiteral("%1 > %2").arg(label.heightForWidth(300)).arg(textOnly.heightForWidth(300))));
     QCOMPARE(plainText(label).trimmed(), QStringLiteral("New"));
+}
+
+// A reader meets each link as an object of its own under the label: named by its text, lying
+// where it is drawn, taking no focus, and pressed as a click presses it. A new text brings its
+// own links.
+void TestHtmlLabel::linksAreLinkObjectsForReaders()
+{
+    THTMLabel label;
+    label.setHTMLText(
+        {QStringLiteral("Read <a href=\"http://a.example/1\">the <b>first</b> notes</a> and"),
+         QStringLiteral("<a href=\"https://b.example/2\">a second link that runs over two lines</a>.")});
+    label.resize(150, 120);
+    const QImage image = label.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&label);
+    QVERIFY(iface);
+    QCOMPARE(iface->childCount(), 2);
+    const QStringList names {"the first notes", "a second link that runs over two lines"};
+    QRegion areas;
+    for (int i = 0; i < 2; ++i) {
+        QAccessibleInterface* link = iface->child(i);
+        QVERIFY(link);
+        QCOMPARE(link->role(), QAccessible::Link);
+        QCOMPARE(link->text(QAccessible::Name), names[i]);
+        QVERIFY(!link->state().focusable);
+        QCOMPARE(link->parent(), iface);
+        QCOMPARE(iface->indexOfChild(link), i);
+        QVERIFY(link->actionInterface());
+        QCOMPARE(link->actionInterface()->actionNames(),
+                 QStringList(QAccessibleActionInterface::pressAction()));
+        areas += link->rect().translated(-label.mapToGlobal(QPoint(0, 0)));
+    }
+    // Every pixel in the link colour lies inside the links' areas, and the areas hold some.
+    const QColor linkColour = label.palette().color(QPalette::Link);
+    int inside = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            const int distance = qAbs(qRed(p) - linkColour.red()) + qAbs(qGreen(p) - linkColour.green())
+                + qAbs(qBlue(p) - linkColour.blue());
+            if (distance >= 60)
+                continue;
+            QVERIFY2(areas.contains(QPoint(x, y)),
+                     qPrintable(QStringLiteral("link pixel at %1,%2").arg(x).arg(y)));
+            ++inside;
+        }
+    }
+    QVERIFY(inside > 50);
+    const QPoint firstLink
+        = label.mapToGlobal(iface->child(0)->rect().center() - label.mapToGlobal(QPoint(0, 0)));
+    QCOMPARE(iface->childAt(firstLink.x(), firstLink.y()), iface->child(0));
+
+    // The press goes the way of a click: the label's signal, then its handler to the desktop.
+    UrlRecorder desktop;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &desktop, "open");
+    QSignalSpy activated(&label, &QLabel::linkActivated);
+    iface->child(1)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    QCOMPARE(activated.count(), 1);
+    QCOMPARE(activated.first().first().toString(), QStringLiteral("https://b.example/2"));
+    QCOMPARE(desktop.urls, QList<QUrl>({QUrl(QStringLiteral("https://b.example/2"))}));
+
+    const QAccessible::Id old = QAccessible::uniqueId(iface->child(0));
+    label.setHTMLText({QStringLiteral("<a href=\"mailto:x@example.com\">Write</a> to us")});
+    QCOMPARE(iface->childCount(), 1);
+    QCOMPARE(iface->child(0)->text(QAccessible::Name), QStringLiteral("Write"));
+    QVERIFY(!QAccessible::accessibleInterface(old));
 }
 
 QTEST_MAIN(TestHtmlLabel)

@@ -1,5 +1,6 @@
 #include "HtmlLabel.h"
 
+#include "Accessibility.h"
 #include "AddressRule.h"
 #include "InertHtml.h"
 
@@ -16,6 +17,7 @@ THTMLabel::THTMLabel(QWidget* parent)
     setTextInteractionFlags(Qt::LinksAccessibleByMouse);
     setFocusPolicy(Qt::NoFocus);
     connect(this, &QLabel::linkActivated, this, &THTMLabel::openLink);
+    Accessibility::install();
 }
 
 void THTMLabel::setHTMLText(const QStringList& lines)

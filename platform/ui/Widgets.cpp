@@ -1,5 +1,6 @@
 #include "Widgets.h"
 
+#include "Accessibility.h"
 #include "ImageList.h"
 
 #include <QKeyEvent>
@@ -61,7 +62,15 @@ void TAdvPanel::paintEvent(QPaintEvent*)
 
 TClickLabel::TClickLabel(QWidget* parent)
     : QLabel(parent)
-{ }
+{
+    Accessibility::install();
+}
+
+void TClickLabel::click()
+{
+    if (isEnabled())
+        emit clicked();
+}
 
 void TClickLabel::paintEvent(QPaintEvent* event)
 {
@@ -93,12 +102,12 @@ void TClickLabel::mousePressEvent(QMouseEvent* event)
 
 void TClickLabel::mouseReleaseEvent(QMouseEvent* event)
 {
-    const bool click
+    const bool released
         = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
     m_pressed = false;
     QLabel::mouseReleaseEvent(event);
-    if (click)
-        emit clicked();
+    if (released)
+        click();
 }
 
 TcxButton::TcxButton(QWidget* parent)

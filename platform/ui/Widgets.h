@@ -62,6 +62,9 @@ class TClickLabel : public QLabel
 public:
     explicit TClickLabel(QWidget* parent = nullptr);
 
+    // What a left click does: a reader's Press action runs it too.
+    void click();
+
 signals:
     void clicked();
 
