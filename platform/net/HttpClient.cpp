@@ -2,6 +2,9 @@
 
 #include "CharsetDecoding.h"
 #include "HarrowfinchError.h"
+#include "Quitting.h"
+
+#include <QCoreApplication>
 
 using Curl::check;
 
@@ -71,6 +74,13 @@ QString HttpGet::text() const
     return CharsetDecoding::decode(m_contentType, m_body);
 }
 
+std::optional<QString> HttpGet::text(const std::function<bool()>& between) const
+{
+    if (m_limitReached)
+        return QString();
+    return CharsetDecoding::decodeInSlices(m_contentType, m_body, between);
+}
+
 QString httpGetText(const QString& url, qsizetype maxBody)
 {
     HttpGet get(url);
@@ -78,5 +88,12 @@ QString httpGetText(const QString& url, qsizetype maxBody)
     do
         get.transfer().pump();
     while (!get.advance());
-    return get.text();
+    // The windows stay alive while a long body is decoded; the program may end meanwhile.
+    std::optional<QString> text = get.text([] {
+        QCoreApplication::processEvents();
+        return !Quitting::requested();
+    });
+    if (!text)
+        throw HarrowfinchError(QStringLiteral("The program is ending"));
+    return *std::move(text);
 }
