@@ -217,7 +217,11 @@ bool Transfer::pump(const std::function<bool()>& until)
             finish(CURLE_OPERATION_TIMEDOUT);
             break;
         }
-        waitForActivity();
+        // Bytes are waiting in curl when it was held back for the round: no wait then.
+        if (m_pausedForRound)
+            QCoreApplication::processEvents();
+        else
+            waitForActivity();
     }
     return m_finished;
 }
