@@ -2,6 +2,7 @@
 
 #include "AddressRule.h"
 #include "ErrorBox.h"
+#include "FirstFrame.h"
 #include "Look.h"
 #include "Quitting.h"
 #include "Resources.h"
@@ -159,6 +160,7 @@ TMainForm::TMainForm(QWidget* parent)
     : QMainWindow(parent)
     , m_ui(std::make_unique<Ui::TMainForm>())
     , m_frame(new FrameTracker(this))
+    , m_firstFrame(new FirstFrameGate(this))
 {
     // Centred for a frame that turned out otherwise: centred again for the real one.
     m_frame->corrected = [this](const QMargins&) { centreInWorkArea(); };
@@ -180,6 +182,10 @@ TMainForm::TMainForm(QWidget* parent)
     m_ui->TopLogo->setPixmap(logo);
     m_ui->TopLogo->raise();
     m_ui->WelcomePlaceholder->setBackgroundRole(QPalette::Base);
+    connect(m_firstFrame, &FirstFrameGate::opened, this, [this] {
+        emit firstFrameDrawn();
+        createWelcomeBrowser();
+    });
 
     connect(m_ui->CloseBtn, &QToolButton::clicked, this,
             ErrorBox::guarded([this](bool) { CloseBtnClick(m_ui->CloseBtn); }));
@@ -283,23 +289,10 @@ void TMainForm::createWelcomeBrowser()
         m_welcomeRetry->navigate(std::exchange(m_pendingNavigation, QUrl()));
 }
 
-bool TMainForm::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed()) {
-        watched->removeEventFilter(this);
-        // Queued, so it runs once this expose has painted the window.
-        QTimer::singleShot(0, this, [this] {
-            emit firstFrameDrawn();
-            createWelcomeBrowser();
-        });
-    }
-    return QMainWindow::eventFilter(watched, event);
-}
-
 void TMainForm::showEvent(QShowEvent* event)
 {
-    if (!m_browser && windowHandle())
-        windowHandle()->installEventFilter(this); // once only: installing again replaces it
+    if (!event->spontaneous())
+        m_firstFrame->windowShown();
     if (!event->spontaneous() && !m_centred) {
         m_centred = true;
         // Centred in the screen's available area at the first showing only, before the window is

@@ -7,6 +7,7 @@
 #include <QUrl>
 #include <memory>
 
+class FirstFrameGate;
 class FrameTracker;
 class QWebEngineView;
 class WelcomeRetry;
@@ -45,15 +46,16 @@ public:
 
 signals:
     // Once, as soon as the window's first frame is on the screen, before the browser engine
-    // starts: start-up work the first frame need not wait for is done here.
+    // starts: start-up work the first frame need not wait for is done here. A window nobody
+    // sees (minimised, or not exposed FirstFrameGate::unseenDelay() after show()) does not hold
+    // it back.
     void firstFrameDrawn();
-    // The browser engine starts once the window's first frame is on the screen, so that the
-    // window does not wait for it: the Welcome page's browser (object name "WelcomeBrowser")
-    // is created then, and this is emitted just before its navigation starts.
+    // The browser engine starts right after firstFrameDrawn, so that the window does not wait
+    // for it: the Welcome page's browser (object name "WelcomeBrowser") is created then, and
+    // this is emitted just before its navigation starts.
     void welcomeBrowserCreated(QWebEngineView* browser);
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -67,6 +69,7 @@ private:
 
     std::unique_ptr<Ui::TMainForm> m_ui;
     FrameTracker* m_frame;
+    FirstFrameGate* m_firstFrame;
     bool m_centred = false;
     QWebEngineView* m_browser = nullptr; // a child: lives as long as the window
     WelcomeRetry* m_welcomeRetry = nullptr; // the browser's child

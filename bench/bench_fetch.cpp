@@ -2,7 +2,8 @@
 // each against a bare libcurl routine doing the same work (body into memory with the announced
 // length reserved, then one decoding to text with the decoder the routine uses); peak memory of
 // each; 200 small pages through MyGetContents against bare in-process requests; and how long
-// the UI thread goes without processing a 5 ms timer while a slow server trickles.
+// the UI thread goes without processing a 5 ms timer while each routine fetches a trickle and a
+// 64 MiB body, beside an idle event loop with the same timer for the same time, interleaved.
 //
 //   bench_fetch            runs everything and prints the figures (exit 1 if a target is missed)
 //   bench_fetch --serve    the server process (prints its port, serves until stdin closes)
@@ -17,15 +18,19 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QStringDecoder>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <curl/curl.h>
+#include <functional>
 #include <langinfo.h>
 #include <iostream>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -37,7 +42,11 @@ constexpr int kSmallCalls = 200;
 constexpr double kMaxTimeRatio = 1.25;
 constexpr double kMaxMemoryRatio = 1.05;
 constexpr double kMaxSmallRatio = 1.2;
-constexpr qint64 kMaxUiGapMs = 50;
+// A gap may exceed the idle loop's by one frame at 60 Hz; its 99th percentile by 5 ms.
+constexpr double kMaxLongestOverIdleMs = 17;
+constexpr double kMaxP99OverIdleMs = 5;
+constexpr int kGapRounds = 5;
+constexpr qint64 kTrickleSize = 30 * 1024;
 
 int serve()
 {
@@ -183,23 +192,58 @@ QByteArray run(const QString& program, const QStringList& arguments)
     return process.readAllStandardOutput();
 }
 
-// Longest time the UI thread spends without running a 5 ms timer while `kind` fetches `url`.
-qint64 longestUiGap(const QString& kind, const QString& url)
+struct Gaps
+{
+    double longestMs = -1;
+    double p99Ms = -1;
+    qint64 tookMs = 0;
+};
+
+// The gaps between the runs of a 5 ms timer while `work` runs on this thread (it processes
+// events itself, as every fetch does, or runs an event loop).
+Gaps uiGaps(const std::function<void()>& work)
 {
     QElapsedTimer clock;
     qint64 last = 0;
-    qint64 longest = 0;
+    std::vector<double> gaps;
+    gaps.reserve(4096);
     QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
-        longest = std::max(longest, clock.elapsed() - last);
-        last = clock.elapsed();
+        const qint64 now = clock.nsecsElapsed();
+        gaps.push_back((now - last) / 1e6);
+        last = now;
     });
     ticker.start(5);
     clock.start();
+    work();
+    gaps.push_back((clock.nsecsElapsed() - last) / 1e6);
+    std::sort(gaps.begin(), gaps.end());
+    Gaps result;
+    result.longestMs = gaps.back();
+    result.p99Ms = gaps[std::min(gaps.size() - 1, size_t(std::ceil(gaps.size() * 0.99)) - 1)];
+    result.tookMs = clock.elapsed();
+    return result;
+}
+
+// The gaps of a fetch of `kind`, or none when it did not return the whole body.
+std::optional<Gaps> fetchGaps(const QString& kind, const QString& url, qint64 size)
+{
     QString text;
-    fetch(kind, url, text);
-    longest = std::max(longest, clock.elapsed() - last);
-    return text.size() == 30 * 1024 ? longest : -1;
+    const Gaps gaps = uiGaps([&] { fetch(kind, url, text); });
+    if (text.size() != size)
+        return std::nullopt;
+    return gaps;
+}
+
+// An event loop with nothing to do for `ms`: what the machine itself does to the timer.
+Gaps idleGaps(qint64 ms)
+{
+    return uiGaps([ms] {
+        QEventLoop loop;
+        QTimer::singleShot(std::chrono::milliseconds(ms), Qt::PreciseTimer, &loop, &QEventLoop::quit);
+        loop.exec();
+    });
 }
 
 } // namespace
@@ -298,18 +342,61 @@ int main(int argc, char** argv)
     std::printf("%-16s %9.1f us %8.3f\n", "MyGetContents", median(smallOurs), smallRatio);
     std::printf("%-16s %9.1f us\n", "bare (fresh handle)", median(smallBare));
 
-    std::printf("longest gap between 5 ms ticks, 1 KiB every 100 ms for 3 s:\n");
+    // Gaps between 5 ms ticks: each fetch in this process, then an idle loop for as long as the
+    // fetch took, rows interleaved round by round.
+    struct GapRow
+    {
+        const char* name = nullptr;
+        QString kind;
+        QString url;
+        qint64 size = 0;
+        std::vector<double> longest, p99, idleLongest, idleP99;
+    };
+    std::vector<GapRow> gapRows;
     const QString gapKinds[3] = {kinds[0], kinds[2], QStringLiteral("download")};
     const char* gapNames[3] = {names[0], names[2], "Download_HTML"};
-    for (int k = 0; k < 3; ++k) {
-        const qint64 gap = longestUiGap(gapKinds[k], trickle);
-        met = met && gap >= 0 && gap <= kMaxUiGapMs;
-        std::printf("%-16s %6lld ms\n", gapNames[k], static_cast<long long>(gap));
+    for (int body = 0; body < 2; ++body) {
+        for (int k = 0; k < 3; ++k) {
+            GapRow& row = gapRows.emplace_back();
+            row.name = gapNames[k];
+            row.kind = gapKinds[k];
+            row.url = body == 0 ? trickle : big;
+            row.size = body == 0 ? kTrickleSize : kBodySize;
+        }
     }
-    std::printf("targets (64 MiB: time <= %.2f x bare, peak memory <= %.2f x bare; small page <= %.1f x bare; "
-                "UI gap <= %lld ms): %s\n",
-                kMaxTimeRatio, kMaxMemoryRatio, kMaxSmallRatio, static_cast<long long>(kMaxUiGapMs),
-                met ? "met" : "MISSED");
+    for (int round = 0; round < kGapRounds; ++round) {
+        for (GapRow& row : gapRows) {
+            const std::optional<Gaps> fetched = fetchGaps(row.kind, row.url, row.size);
+            if (!fetched) {
+                std::fprintf(stderr, "%s did not return the whole body\n", row.name);
+                return 1;
+            }
+            const Gaps idle = idleGaps(fetched->tookMs);
+            row.longest.push_back(fetched->longestMs);
+            row.p99.push_back(fetched->p99Ms);
+            row.idleLongest.push_back(idle.longestMs);
+            row.idleP99.push_back(idle.p99Ms);
+        }
+    }
+    std::printf(
+        "gaps between 5 ms ticks (ms), median of %d interleaved rounds, beside an idle loop for as long:\n",
+        kGapRounds);
+    std::printf("%-16s %-22s %8s %8s %8s %8s\n", "routine", "body", "longest", "idle", "p99", "idle");
+    for (size_t r = 0; r < gapRows.size(); ++r) {
+        const GapRow& row = gapRows[r];
+        const double longest = median(row.longest);
+        const double idleLongest = median(row.idleLongest);
+        const double p99 = median(row.p99);
+        const double idleP99 = median(row.idleP99);
+        met = met && longest <= idleLongest + kMaxLongestOverIdleMs && p99 <= idleP99 + kMaxP99OverIdleMs;
+        std::printf("%-16s %-22s %8.1f %8.1f %8.1f %8.1f\n", row.name,
+                    r < 3 ? "1 KiB / 100 ms for 3 s" : "64 MiB", longest, idleLongest, p99, idleP99);
+    }
+    std::printf(
+        "targets (64 MiB: time <= %.2f x bare, peak memory <= %.2f x bare; small page <= %.1f x bare; "
+        "gaps: longest <= idle + %.0f ms, p99 <= idle + %.0f ms): %s\n",
+        kMaxTimeRatio, kMaxMemoryRatio, kMaxSmallRatio, kMaxLongestOverIdleMs, kMaxP99OverIdleMs,
+        met ? "met" : "MISSED");
 
     server.closeWriteChannel();
     server.waitForFinished(5000);

@@ -1,3 +1,4 @@
+#include "BesideEvents.h"
 #include "CharsetDecoding.h"
 #include "ErrorBox.h"
 #include "HttpClient.h"
@@ -11,6 +12,9 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
+#include <algorithm>
+#include <optional>
 
 TEventHandlers* EvHandler = nullptr;
 
@@ -33,6 +37,39 @@ UrlDownload::ProgressCallback progressHandler()
               const QString& statusText, bool& cancel) {
         eventHandlers().DownloadURLOnProgress(sender, progress, progressMax, int(status), statusText, cancel);
     };
+}
+
+// Between slices of long work: the windows stay alive, and the work stops once the program is
+// ending.
+bool eventsUnlessQuitting()
+{
+    QCoreApplication::processEvents();
+    return !Quitting::requested();
+}
+
+// The downloaded file as LoadFile reads it (one character per byte), read and turned into text
+// in slices with events between them; nothing once the program is ending.
+std::optional<QString> loadDownloaded(const QString& FileName)
+{
+    constexpr qint64 kSlice = 1024 * 1024;
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw HarrowfinchError(
+            QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, file.errorString()));
+    QString text;
+    text.reserve(qsizetype(std::min<qint64>(file.size(), 256 * 1024 * 1024)));
+    QByteArray slice(kSlice, Qt::Uninitialized);
+    for (;;) {
+        const qint64 read = file.read(slice.data(), kSlice);
+        if (read < 0)
+            throw HarrowfinchError(
+                QStringLiteral("Cannot read file \"%1\". %2").arg(FileName, file.errorString()));
+        if (read == 0)
+            return text;
+        text.append(QLatin1StringView(slice.constData(), qsizetype(read)));
+        if (!eventsUnlessQuitting())
+            return std::nullopt;
+    }
 }
 
 bool runDownload(const QString& URL, const QString& target)
@@ -130,7 +167,10 @@ bool DownloadSource(const QString& URL, QString& Content, qsizetype MaxBytes)
     }
     // A transfer broken off midway is a failed download, not a shorter page.
     if (!readFailed) {
-        Content = CharsetDecoding::decodeLocal(received);
+        std::optional<QString> text = CharsetDecoding::decodeLocalInSlices(received, eventsUnlessQuitting);
+        if (!text)
+            return success;
+        Content = *std::move(text);
         success = true;
     }
     return success;
@@ -142,8 +182,16 @@ bool Download_HTML(const QString& URL, QString& Content)
     const bool success = runDownload(URL, target);
     // A folder (ufname empty) is not a downloaded file: it is neither read nor removed.
     if (QFileInfo(target).isFile()) {
-        Content = LoadFile(target);
-        QFile::remove(target);
+        // Removed also when reading it fails or the program ends meanwhile.
+        // Removing a large file takes many frames.
+        const auto removed
+            = qScopeGuard([&target] { BesideEvents::run([&target] { return QFile::remove(target); }); });
+        std::optional<QString> text = loadDownloaded(target);
+        if (!text) {
+            Content.clear();
+            return false;
+        }
+        Content = *std::move(text);
     } else {
         Content.clear();
     }

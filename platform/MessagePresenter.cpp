@@ -65,14 +65,15 @@ QMessageBox::Icon toQt(MessagePresenter::Icon icon)
 
 void MessagePresenter::show(Icon icon, const QString& title, const QString& text)
 {
-    // Once the program is ending no box appears: nobody would answer it, and it would keep the
-    // process alive.
-    if (Quitting::requested())
-        return;
+    // The hook sees every request, also those made while the program is ending.
     if (const Hook& hook = testHook()) {
         hook({icon, title, text});
         return;
     }
+    // Once the program is ending no box appears: nobody would answer it, and it would keep the
+    // process alive.
+    if (Quitting::requested())
+        return;
     CentredMessageBox box(toQt(icon), title, text, QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
     box.exec();

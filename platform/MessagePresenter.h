@@ -6,7 +6,8 @@
 
 // Every message box of the program goes through here: a modal box with one OK button,
 // centred in the available area of the primary screen. Tests install a hook that records
-// the message instead of blocking. Once the program is ending (Quitting) nothing is shown.
+// every request instead of blocking, also one made while the program is ending. Once the
+// program is ending (Quitting) no box is shown.
 class MessagePresenter
 {
 public:

@@ -14,7 +14,23 @@ private slots:
     void decode();
     void hostileBodiesStayCheap_data();
     void hostileBodiesStayCheap();
+    void slicedDecodingGivesTheSameText_data();
+    void slicedDecodingGivesTheSameText();
+    void slicedDecodingStops();
 };
+
+namespace {
+
+// `pattern` repeated to at least `size` bytes, then `tail`.
+QByteArray repeated(const QByteArray& pattern, qsizetype size, const QByteArray& tail = {})
+{
+    QByteArray body;
+    while (body.size() < size)
+        body += pattern;
+    return body + tail;
+}
+
+} // namespace
 
 void TestCharset::declaredCharset_data()
 {
@@ -125,6 +141,84 @@ void TestCharset::hostileBodiesStayCheap()
     timer.start();
     QCOMPARE(CharsetDecoding::declaredCharset("text/html", body), charset);
     QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed()) + " ms"));
+}
+
+void TestCharset::slicedDecodingGivesTheSameText_data()
+{
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("local"); // decodeLocal instead of decode
+    QTest::addColumn<bool>("sliced"); // events run between slices
+    const qsizetype big = 3 * CharsetDecoding::kSliceBytes + 7;
+    const QByteArray utf8("text/plain; charset=utf-8");
+    // Two-, three- and four-byte characters with single ASCII bytes between them, so nominal
+    // slice ends fall inside characters.
+    const QByteArray mixed("a\xC3\xA9"
+                           "b\xE2\x82\xAC\xF0\x9F\x98\x80"
+                           "c  ");
+    QTest::newRow("UTF-8, characters across slice ends") << utf8 << repeated(mixed, big) << false << true;
+    QTest::newRow("UTF-8, invalid and cut sequences")
+        << utf8 << repeated("x\xE2\x82 \xFF\xC3y\x80\x80 ", big, "\xE2\x82") << false << true;
+    QTest::newRow("UTF-8, mark at the start")
+        << utf8 << repeated(mixed, big).prepend("\xEF\xBB\xBF") << false << true;
+    QTest::newRow("UTF-8, mark after the first slice") << utf8
+                                                       << repeated("ab", CharsetDecoding::kSliceBytes)
+            + repeated("\xEF\xBB\xBF"
+                       "z  ",
+                       big) << false << true;
+    QTest::newRow("UTF-8, no two ASCII bytes in a row") << utf8
+                                                        << repeated("\xC3\xA9"
+                                                                    "a",
+                                                                    big)
+                                                        << false << false;
+    QTest::newRow("charset from a meta tag")
+        << QByteArray("text/html") << repeated(mixed, big).prepend("<meta charset=\"UTF-8\">") << false
+        << true;
+    QByteArray everyByte;
+    for (int b = 0; b < 256; ++b)
+        everyByte.append(char(b));
+    QTest::newRow("no charset: Latin-1")
+        << QByteArray("text/plain") << repeated(everyByte, big) << false << true;
+    QTest::newRow("unknown charset: Latin-1")
+        << QByteArray("text/plain; charset=x-nothing") << repeated(everyByte, big) << false << true;
+    QTest::newRow("UTF-16: one pass") << QByteArray("text/plain; charset=utf-16le")
+                                      << repeated(QByteArray("a\0\xAC\x20", 4), big) << false << false;
+    QTest::newRow("locale's codeset") << QByteArray() << repeated(mixed, big, "\xF0\x9F") << true << true;
+    QTest::newRow("short") << utf8 << mixed << false << false;
+    QTest::newRow("empty") << utf8 << QByteArray() << true << false;
+}
+
+void TestCharset::slicedDecodingGivesTheSameText()
+{
+    QFETCH(QByteArray, contentType);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, local);
+    QFETCH(bool, sliced);
+    int calls = 0;
+    const auto between = [&calls] {
+        ++calls;
+        return true;
+    };
+    const std::optional<QString> text = local ? CharsetDecoding::decodeLocalInSlices(body, between)
+                                              : CharsetDecoding::decodeInSlices(contentType, body, between);
+    QVERIFY(text);
+    const QString whole
+        = local ? CharsetDecoding::decodeLocal(body) : CharsetDecoding::decode(contentType, body);
+    QCOMPARE(text->size(), whole.size());
+    QVERIFY(*text == whole);
+    QCOMPARE(calls > 0, sliced);
+}
+
+void TestCharset::slicedDecodingStops()
+{
+    const QByteArray body = repeated("abc", 3 * CharsetDecoding::kSliceBytes);
+    int calls = 0;
+    const auto stopAtSecond = [&calls] { return ++calls < 2; };
+    QVERIFY(!CharsetDecoding::decodeInSlices("text/plain; charset=utf-8", body, stopAtSecond));
+    QCOMPARE(calls, 2);
+    calls = 0;
+    QVERIFY(!CharsetDecoding::decodeLocalInSlices(body, stopAtSecond));
+    QCOMPARE(calls, 2);
 }
 
 QTEST_APPLESS_MAIN(TestCharset)

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QUrl>
+#include <stdexcept>
 
 class TestDialogWidgets : public QObject
 {
@@ -29,6 +30,7 @@ private slots:
     void w7PanelPaintsGradientBorderAndRoundCorners();
     void advPanelPaintsBorderWidth();
     void buttonIsNeverDefault();
+    void showHandlerThatThrowsCanShowAgain();
     void boldLooksBold_data();
     void boldLooksBold();
     void underlineClearsDescenders();
@@ -237,6 +239,34 @@ void TestDialogWidgets::buttonIsNeverDefault()
     QTest::keyClick(&dialog, Qt::Key_Return);
     QTest::keyClick(&dialog, Qt::Key_Escape);
     QCOMPARE(clicks, 2);
+    QVERIFY(dialog.isVisible());
+}
+
+namespace {
+
+// A dialog whose show handler fails the first time it runs.
+class FailingOnceForm : public TForm
+{
+public:
+    int shows = 0;
+
+protected:
+    void FormShow(QObject*) override
+    {
+        if (++shows == 1)
+            throw std::runtime_error("show handler failed");
+    }
+};
+
+} // namespace
+
+void TestDialogWidgets::showHandlerThatThrowsCanShowAgain()
+{
+    FailingOnceForm dialog;
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, dialog.show());
+    QVERIFY(!dialog.isVisible());
+    dialog.show();
+    QCOMPARE(dialog.shows, 2);
     QVERIFY(dialog.isVisible());
 }
 

@@ -1,11 +1,13 @@
 #include "Application.h"
 #include "ErrorBox.h"
 #include "MessagePresenter.h"
+#include "Quitting.h"
 #include "header.h"
 
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -40,6 +42,7 @@ private slots:
     void escapedEventErrorIsCaughtByApplication();
     void infoMessage();
     void realBoxIsCentredInWorkArea();
+    void noRealBoxOnceQuitting();
 
 private:
     QList<MessagePresenter::Message> m_shown;
@@ -165,6 +168,27 @@ void TestErrorBox::realBoxIsCentredInWorkArea()
                             .arg(outer.height())
                             .arg(area.width())
                             .arg(area.height())));
+}
+
+void TestErrorBox::noRealBoxOnceQuitting()
+{
+    MessagePresenter::setTestHook({});
+    Quitting::request();
+    const auto cleared = qScopeGuard([] { Quitting::clear(); });
+    // A box that appears anyway is noted and closed, so the test does not hang on it.
+    bool appeared = false;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            appeared = true;
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    poll.start(20);
+    MessagePresenter::show(MessagePresenter::Icon::Warning, QStringLiteral("Warning"),
+                           QStringLiteral("Connection refused"));
+    poll.stop();
+    QVERIFY(!appeared);
 }
 
 int main(int argc, char** argv)

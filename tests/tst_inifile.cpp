@@ -9,7 +9,10 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdio>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -69,6 +72,8 @@ private slots:
     void existingFileKeepsPermissions();
     void existingFileKeepsModeAndOwner_data();
     void existingFileKeepsModeAndOwner();
+    void sharedGroupKeptByUnprivilegedSaver_data();
+    void sharedGroupKeptByUnprivilegedSaver();
     void unchangedFileIsNotRewritten();
     void lineBreaksRefused_data();
     void lineBreaksRefused();
@@ -241,6 +246,62 @@ void TestIniFile::existingFileKeepsModeAndOwner()
     QCOMPARE(after.st_mode & 07777, mode_t(mode));
     QCOMPARE(after.st_uid, uid);
     QCOMPARE(after.st_gid, gid);
+}
+
+void TestIniFile::sharedGroupKeptByUnprivilegedSaver_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("group-writable") << 0660;
+    QTest::newRow("group-writable, set-group-id") << 02660;
+}
+
+// Another user's file, writable by a group the saver belongs to besides its primary group. Only
+// root can set that up: the save then runs in a child that drops to an unprivileged saver.
+void TestIniFile::sharedGroupKeptByUnprivilegedSaver()
+{
+    QFETCH(int, mode);
+    if (::geteuid() != 0)
+        QSKIP("only root can make another user's file and become an unprivileged saver");
+    constexpr uid_t owner = 4242;
+    constexpr uid_t saver = 4243;
+    constexpr gid_t saverPrimary = 4343;
+    constexpr gid_t shared = 4444;
+    QTemporaryDir dir;
+    const QByteArray folder = QFile::encodeName(dir.path());
+    // The saver replaces the file, so it must be able to create one beside it.
+    QCOMPARE(::chown(folder.constData(), saver, saverPrimary), 0);
+    const QString path = dir.filePath(QStringLiteral("app.ini"));
+    const QByteArray name = QFile::encodeName(path);
+    QVERIFY(writeFile(path, "[Other]\nB=2\n"));
+    QCOMPARE(::chown(name.constData(), owner, shared), 0);
+    QCOMPARE(::chmod(name.constData(), mode_t(mode)), 0);
+
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        const gid_t groups[] = {shared};
+        if (::setgroups(1, groups) != 0 || ::setgid(saverPrimary) != 0 || ::setuid(saver) != 0
+            || ::geteuid() != saver)
+            ::_exit(3);
+        try {
+            IniFile::writeValues(path, QStringLiteral("SETTINGS"), kAppEntries);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+
+    QCOMPARE(readAll(path), QByteArray("[Other]\nB=2\n[SETTINGS]\r\nAppKey=abc\r\nAppSecret=xyz\r\n"));
+    const struct stat after = statOf(path);
+    // The replacement is the saver's own; its group and mode are the file's.
+    QCOMPARE(after.st_uid, saver);
+    QCOMPARE(after.st_gid, shared);
+    QCOMPARE(after.st_mode & 07777, mode_t(mode));
 }
 
 void TestIniFile::unchangedFileIsNotRewritten()

@@ -1,4 +1,5 @@
 #include "FaultServer.h"
+#include "FirstFrame.h"
 #include "LocalHttpServer.h"
 #include "MainFrm.h"
 #include "Quitting.h"
@@ -21,6 +22,7 @@
 #include <QWebEngineView>
 #include <algorithm>
 #include <optional>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -160,6 +162,50 @@ void clickElement(QWebEngineView* browser, const QString& id)
     QTest::mouseClick(target, Qt::LeftButton, {}, at);
 }
 
+// Keeps every expose of a window from the program, as if nobody saw it. Installed after a
+// FirstExposeWatch, it runs first, so that watch sees none either.
+class ExposeSwallower : public QObject
+{
+public:
+    explicit ExposeSwallower(QWidget* window)
+        : m_window(window)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~ExposeSwallower() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        return event->type() == QEvent::Expose && watched == m_window->windowHandle();
+    }
+
+private:
+    QWidget* m_window;
+};
+
+bool onX11()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+// Asks the window manager to place the window, once mapped, on its second workspace (openbox
+// has four and shows the first).
+void placeOnSecondWorkspace(QWidget* window)
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11->connection();
+    const QByteArray name("_NET_WM_DESKTOP");
+    xcb_intern_atom_reply_t* atom
+        = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, quint16(name.size()), name.constData()), nullptr);
+    QVERIFY(atom);
+    const quint32 second = 1;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(window->winId()), atom->atom,
+                        XCB_ATOM_CARDINAL, 32, 1, &second);
+    free(atom);
+    xcb_flush(c);
+}
+
 QList<RibbonGroup*> groupsLeftToRight(TMainForm& form)
 {
     auto groups = form.findChildren<RibbonGroup*>();
@@ -201,6 +247,8 @@ private slots:
     void imageListsHoldEveryPicture();
     void picturesDecodedAheadMatchTheImageReader();
     void windowIsDrawnBeforeTheEngineStarts();
+    void unseenWindowStartsItsWork_data();
+    void unseenWindowStartsItsWork();
     void welcomePageShowsServedNotice();
     void windowOpensWithServerDown();
     // Before closeButtonEndsEventLoop: once the application has quit, the browser engine winds
@@ -373,6 +421,10 @@ void TestMainWindow::imageListsHoldEveryPicture()
 
 void TestMainWindow::windowIsDrawnBeforeTheEngineStarts()
 {
+    // However slowly the window is exposed, the work waits for it.
+    FirstFrameGate::setUnseenDelay(std::chrono::minutes(5));
+    const auto restore
+        = qScopeGuard([] { FirstFrameGate::setUnseenDelay(FirstFrameGate::kDefaultUnseenDelay); });
     TMainForm form;
     MainFrm::WelcomeURL = m_server->url(QString::fromStdString(noticePath));
     FirstExposeWatch exposed(&form);
@@ -401,6 +453,57 @@ void TestMainWindow::windowIsDrawnBeforeTheEngineStarts()
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QTest::qWait(50);
     QCOMPARE(order, QStringList({QStringLiteral("frame"), QStringLiteral("browser")}));
+}
+
+void TestMainWindow::unseenWindowStartsItsWork_data()
+{
+    QTest::addColumn<bool>("minimised");
+    QTest::addColumn<int>("unseenDelayMs");
+    QTest::addColumn<int>("notBeforeMs");
+    // Known unseen at once: the delay is not waited for.
+    QTest::newRow("shown minimised") << true << 300000 << 0;
+    QTest::newRow("never exposed") << false << 700 << 600;
+}
+
+// On the desktop the window is really unseen: minimised, or on a workspace that is not showing.
+// Offscreen, where every shown window is exposed, its exposes are kept from it.
+void TestMainWindow::unseenWindowStartsItsWork()
+{
+    QFETCH(bool, minimised);
+    QFETCH(int, unseenDelayMs);
+    QFETCH(int, notBeforeMs);
+    FirstFrameGate::setUnseenDelay(std::chrono::milliseconds(unseenDelayMs));
+    const auto restore
+        = qScopeGuard([] { FirstFrameGate::setUnseenDelay(FirstFrameGate::kDefaultUnseenDelay); });
+    TMainForm form;
+    MainFrm::WelcomeURL = m_server->url(QString::fromStdString(noticePath));
+    FirstExposeWatch exposed(&form);
+    std::optional<ExposeSwallower> unseen;
+    if (!onX11())
+        unseen.emplace(&form);
+    else if (!minimised)
+        placeOnSecondWorkspace(&form);
+    BrowserWatch watch(form);
+    QElapsedTimer clock;
+    qint64 startedAfter = -1;
+    bool exposedThen = true;
+    connect(&form, &TMainForm::firstFrameDrawn, this, [&] {
+        startedAfter = clock.elapsed();
+        exposedThen = exposed.seen;
+    });
+    clock.start();
+    if (minimised)
+        form.showMinimized();
+    else
+        form.show();
+    QTRY_VERIFY_WITH_TIMEOUT(startedAfter >= 0, 20000);
+    QVERIFY2(startedAfter >= notBeforeMs && startedAfter < notBeforeMs + 10000,
+             qPrintable(QString::number(startedAfter)));
+    QVERIFY(!exposedThen);
+    // The engine starts and the Welcome page is asked for and loads.
+    QTRY_VERIFY_WITH_TIMEOUT(watch.browser, 10000);
+    QCOMPARE(watch.browser->url().toString(), MainFrm::WelcomeURL);
+    QVERIFY(watch.waitForLoad());
 }
 
 void TestMainWindow::picturesDecodedAheadMatchTheImageReader()

@@ -246,8 +246,9 @@ QString lineBreakIn(const QString& section, const QList<Entry>& entries)
     return QString();
 }
 
-// Gives the replacement the existing file's mode, and its owner and group where we may (root
-// may; others keep their own, which the file already had if they could write it).
+// Gives the replacement the existing file's mode, and its owner and group where we may. Root
+// may set both; an owner may give the file any group it belongs to, so a saver who shares the
+// group of another user's file keeps that group, though the file becomes the saver's own.
 bool takeOverOwnership(QSaveFile& file, const QString& path)
 {
     struct stat existing
@@ -256,13 +257,20 @@ bool takeOverOwnership(QSaveFile& file, const QString& path)
     if (::stat(QFile::encodeName(path).constData(), &existing) != 0)
         return false;
     const int fd = file.handle();
-    if (fd < 0)
+    struct stat replacement
+    {
+    };
+    if (fd < 0 || ::fstat(fd, &replacement) != 0)
         return false;
-    if (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid()) {
-        // Refused unless privileged: then the replacement stays ours, which is fine.
-        [[maybe_unused]] const int refused = ::fchown(fd, existing.st_uid, existing.st_gid);
+    // Each on its own: a refused owner must not cost the group. Refusals are fine (the file
+    // keeps what its saver may give it); fortify's unused-result check wants them named.
+    if (existing.st_uid != replacement.st_uid) {
+        [[maybe_unused]] const int refused = ::fchown(fd, existing.st_uid, gid_t(-1));
     }
-    // After the owner: a change of owner clears the set-id bits.
+    if (existing.st_gid != replacement.st_gid) {
+        [[maybe_unused]] const int refused = ::fchown(fd, uid_t(-1), existing.st_gid);
+    }
+    // After the owner and group: changing either clears the set-id bits.
     return ::fchmod(fd, existing.st_mode & 07777) == 0;
 }
 

@@ -1,6 +1,7 @@
 #include "CharsetDecoding.h"
 
 #include <QStringDecoder>
+#include <algorithm>
 
 namespace CharsetDecoding {
 
@@ -194,6 +195,44 @@ QByteArrayView metaCharset(QByteArrayView body)
     return {};
 }
 
+// Where a slice that should end at `from` can end with the same text as one pass: between two
+// ASCII bytes in UTF-8 (no sequence spans it, and no mark can follow), anywhere in Latin-1.
+qsizetype sliceEnd(QStringConverter::Encoding encoding, QByteArrayView bytes, qsizetype from)
+{
+    if (from >= bytes.size())
+        return bytes.size();
+    if (encoding == QStringConverter::Latin1)
+        return from;
+    for (qsizetype i = std::max<qsizetype>(from, 1); i < bytes.size(); ++i)
+        if (uchar(bytes[i - 1]) < 0x80 && uchar(bytes[i]) < 0x80)
+            return i;
+    return bytes.size();
+}
+
+std::optional<QString> decodeSliced(QStringConverter::Encoding encoding, QByteArrayView bytes,
+                                    const Between& between)
+{
+    QStringDecoder whole(encoding, QStringDecoder::Flag::Stateless);
+    QString text(whole.requiredSpace(bytes.size()), Qt::Uninitialized);
+    QChar* out = text.data();
+    for (qsizetype at = 0; at < bytes.size();) {
+        if (at > 0 && !between())
+            return std::nullopt;
+        const qsizetype end = sliceEnd(encoding, bytes, at + kSliceBytes);
+        // Each slice on its own: it starts where one pass has no state left.
+        QStringDecoder slice(encoding, QStringDecoder::Flag::Stateless);
+        out = slice.appendToBuffer(out, bytes.sliced(at, end - at));
+        at = end;
+    }
+    text.truncate(out - text.constData());
+    return text;
+}
+
+bool sliceable(const std::optional<QStringConverter::Encoding>& encoding)
+{
+    return encoding == QStringConverter::Utf8 || encoding == QStringConverter::Latin1;
+}
+
 } // namespace
 
 QByteArray declaredCharset(QByteArrayView contentType, QByteArrayView body)
@@ -234,6 +273,31 @@ QString decodeWith(QStringDecoder& decoder, QByteArrayView bytes)
     const QChar* end = decoder.appendToBuffer(text.data(), bytes);
     text.truncate(end - text.constData());
     return text;
+}
+
+std::optional<QString> decodeInSlices(QByteArrayView contentType, QByteArrayView body, const Between& between)
+{
+    const QByteArray charset = declaredCharset(contentType, body);
+    std::optional<QStringConverter::Encoding> encoding = QStringConverter::Latin1;
+    if (!charset.isEmpty()) {
+        if (!QStringDecoder(charset.constData()).isValid())
+            encoding = QStringConverter::Latin1;
+        else
+            encoding = QStringConverter::encodingForName(charset.constData());
+    }
+    if (!sliceable(encoding))
+        return decode(contentType, body);
+    return decodeSliced(*encoding, body, between);
+}
+
+std::optional<QString> decodeLocalInSlices(QByteArrayView bytes, const Between& between)
+{
+#ifdef Q_OS_UNIX
+    // As decodeLocal().
+    return decodeSliced(QStringConverter::Utf8, bytes, between);
+#else
+    return decodeLocal(bytes);
+#endif
 }
 
 } // namespace CharsetDecoding

@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <functional>
+#include <optional>
 
 class QStringDecoder;
 
@@ -27,5 +29,15 @@ QString decodeLocal(QByteArrayView bytes);
 
 // Decodes in one pass into a buffer sized once (no second copy for large bodies).
 QString decodeWith(QStringDecoder& decoder, QByteArrayView bytes);
+
+// Called between two slices of a long decoding; returns false to stop it.
+using Between = std::function<bool()>;
+// The same text as decode() and decodeLocal(), for UTF-8 and Latin-1 made in slices of about
+// kSliceBytes with `between` called after each but the last; nothing when `between` stopped it.
+// Other character sets are decoded in one pass.
+inline constexpr qsizetype kSliceBytes = 256 * 1024;
+std::optional<QString> decodeInSlices(QByteArrayView contentType, QByteArrayView body,
+                                      const Between& between);
+std::optional<QString> decodeLocalInSlices(QByteArrayView bytes, const Between& between);
 
 } // namespace CharsetDecoding

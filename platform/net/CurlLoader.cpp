@@ -34,6 +34,8 @@ struct Api
     CURLMcode (*multi_remove_handle)(CURLM*, CURL*);
     CURLMcode (*multi_perform)(CURLM*, int*);
     CURLMcode (*multi_poll)(CURLM*, curl_waitfd[], unsigned int, int, int*);
+    CURLMcode (*multi_fdset)(CURLM*, fd_set*, fd_set*, fd_set*, int*);
+    CURLMcode (*multi_timeout)(CURLM*, long*);
     CURLMsg* (*multi_info_read)(CURLM*, int*);
     const char* (*multi_strerror)(CURLMcode);
     curl_slist* (*slist_append)(curl_slist*, const char*);
@@ -58,6 +60,7 @@ struct Api
             && bind(multi_cleanup, "curl_multi_cleanup") && bind(multi_add_handle, "curl_multi_add_handle")
             && bind(multi_remove_handle, "curl_multi_remove_handle")
             && bind(multi_perform, "curl_multi_perform") && bind(multi_poll, "curl_multi_poll")
+            && bind(multi_fdset, "curl_multi_fdset") && bind(multi_timeout, "curl_multi_timeout")
             && bind(multi_info_read, "curl_multi_info_read") && bind(multi_strerror, "curl_multi_strerror")
             && bind(slist_append, "curl_slist_append") && bind(slist_free_all, "curl_slist_free_all");
         if (!complete) {
@@ -177,6 +180,16 @@ CURLMcode(curl_multi_perform)(CURLM* multi, int* running)
 CURLMcode(curl_multi_poll)(CURLM* multi, curl_waitfd extra[], unsigned int count, int timeoutMs, int* ready)
 {
     return api() ? api()->multi_poll(multi, extra, count, timeoutMs, ready) : CURLM_BAD_HANDLE;
+}
+
+CURLMcode(curl_multi_fdset)(CURLM* multi, fd_set* read, fd_set* write, fd_set* error, int* maxFd)
+{
+    return api() ? api()->multi_fdset(multi, read, write, error, maxFd) : CURLM_BAD_HANDLE;
+}
+
+CURLMcode(curl_multi_timeout)(CURLM* multi, long* timeoutMs)
+{
+    return api() ? api()->multi_timeout(multi, timeoutMs) : CURLM_BAD_HANDLE;
 }
 
 CURLMsg*(curl_multi_info_read)(CURLM* multi, int* queued)

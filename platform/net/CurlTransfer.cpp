@@ -4,14 +4,20 @@
 #include "HarrowfinchError.h"
 #include "Quitting.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QSocketNotifier>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <mutex>
+#include <sys/select.h>
 #include <utility>
+#include <vector>
 
 namespace Curl {
+
 
 namespace {
 
@@ -103,6 +109,70 @@ void setStartAddress(CURL* easy, const QString& url)
           "CURLOPT_REDIR_PROTOCOLS_STR");
 }
 
+// Wakes the thread's event loop when one of the transfer's sockets is ready or curl wants to be
+// called, so the wait for the network happens among the thread's other events.
+class Transfer::EventWait
+{
+public:
+    EventWait() { m_timer.setSingleShot(true); }
+    ~EventWait()
+    {
+        for (Watch& watch : m_watches)
+            delete watch.notifier;
+    }
+    EventWait(const EventWait&) = delete;
+    EventWait& operator=(const EventWait&) = delete;
+
+    // Watches what curl waits for now, and wakes the loop after `timeoutMs` at the latest. A
+    // socket curl cannot name (beyond FD_SETSIZE) is then looked at every `timeoutMs`.
+    void arm(CURLM* multi, int timeoutMs)
+    {
+        fd_set read, write, error;
+        FD_ZERO(&read);
+        FD_ZERO(&write);
+        FD_ZERO(&error);
+        int maxFd = -1;
+        check(curl_multi_fdset(multi, &read, &write, &error, &maxFd), "curl_multi_fdset");
+        for (Watch& watch : m_watches)
+            watch.notifier->setEnabled(false);
+        for (int fd = 0; fd <= maxFd; ++fd) {
+            if (FD_ISSET(fd, &read))
+                watchFor(fd, QSocketNotifier::Read);
+            if (FD_ISSET(fd, &write))
+                watchFor(fd, QSocketNotifier::Write);
+        }
+        m_timer.start(timeoutMs);
+    }
+
+private:
+    struct Watch
+    {
+        int fd;
+        QSocketNotifier::Type type;
+        QSocketNotifier* notifier;
+    };
+
+    void watchFor(int fd, QSocketNotifier::Type type)
+    {
+        for (Watch& watch : m_watches) {
+            if (watch.fd == fd && watch.type == type) {
+                watch.notifier->setEnabled(true);
+                return;
+            }
+        }
+        auto* notifier = new QSocketNotifier(qintptr(fd), type);
+        // Until the next round: a nested loop (a handler that fetches too) must not spin on a
+        // socket only this transfer reads.
+        QObject::connect(notifier, &QSocketNotifier::activated, notifier,
+                         [notifier] { notifier->setEnabled(false); });
+        m_watches.push_back({fd, type, notifier});
+    }
+
+    std::vector<Watch> m_watches;
+    // Wakes the loop when curl wants to be called, and for the transfer's own checks.
+    QTimer m_timer;
+};
+
 Transfer::Transfer()
 {
     ensureGlobalInit();
@@ -146,6 +216,7 @@ void Transfer::start()
     m_finished = false;
     m_result = CURLE_OK;
     m_connected = false;
+    m_pausedForRound = false;
     m_errorBuffer[0] = '\0';
     m_lastActivity = std::chrono::steady_clock::now();
     check(curl_multi_add_handle(m_multi.get(), m_easy.get()), "curl_multi_add_handle");
@@ -161,6 +232,9 @@ bool Transfer::pump(const std::function<bool()>& until)
         }
         if (until && until())
             return false;
+        m_roundStart = std::chrono::steady_clock::now();
+        if (std::exchange(m_pausedForRound, false))
+            check(curl_easy_pause(m_easy.get(), CURLPAUSE_CONT), "curl_easy_pause");
         int running = 0;
         check(curl_multi_perform(m_multi.get(), &running), "curl_multi_perform");
         collectDone();
@@ -171,15 +245,35 @@ bool Transfer::pump(const std::function<bool()>& until)
             finish(CURLE_OPERATION_TIMEDOUT);
             break;
         }
-        check(curl_multi_poll(m_multi.get(), nullptr, 0, kEventSliceMs, nullptr), "curl_multi_poll");
-        // The anti-freeze: windows repaint and handlers run while we wait on the network.
-        QCoreApplication::processEvents();
+        // Bytes are waiting in curl when it was held back for the round: no wait then.
+        if (m_pausedForRound)
+            QCoreApplication::processEvents();
+        else
+            waitForActivity();
     }
     return m_finished;
 }
 
+void Transfer::waitForActivity()
+{
+    long curlTimeout = -1;
+    check(curl_multi_timeout(m_multi.get(), &curlTimeout), "curl_multi_timeout");
+    const int timeoutMs = curlTimeout < 0 ? kEventSliceMs : int(std::min<long>(curlTimeout, kEventSliceMs));
+    // The anti-freeze: windows repaint and handlers run while we wait on the network.
+    if (QAbstractEventDispatcher::instance()) {
+        if (!m_wait)
+            m_wait = std::make_unique<EventWait>();
+        m_wait->arm(m_multi.get(), timeoutMs);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        return;
+    }
+    // A thread without an event loop has nothing else to run.
+    check(curl_multi_poll(m_multi.get(), nullptr, 0, timeoutMs, nullptr), "curl_multi_poll");
+}
+
 void Transfer::resume()
 {
+    m_roundStart = std::chrono::steady_clock::now();
     if (m_added && !m_finished)
         check(curl_easy_pause(m_easy.get(), CURLPAUSE_CONT), "curl_easy_pause");
     raiseSinkError();
@@ -272,7 +366,14 @@ bool Transfer::idleTooLong() const
 size_t Transfer::onWrite(char* data, size_t size, size_t count, void* self)
 {
     auto* transfer = static_cast<Transfer*>(self);
-    transfer->m_lastActivity = std::chrono::steady_clock::now();
+    const auto now = std::chrono::steady_clock::now();
+    transfer->m_lastActivity = now;
+    // This round's time is up: curl keeps the bytes and hands them over again once pump()
+    // has let events run.
+    if (now - transfer->m_roundStart > kRoundBudget) {
+        transfer->m_pausedForRound = true;
+        return CURL_WRITEFUNC_PAUSE;
+    }
     const size_t bytes = size * count;
     try {
         return transfer->m_body ? transfer->m_body(data, bytes) : bytes;

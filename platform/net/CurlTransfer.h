@@ -4,8 +4,10 @@
 // calling thread while that thread keeps processing its pending events.
 //
 // Every network routine of the program runs on the UI thread. A transfer does not block it:
-// CurlTransfer::pump() alternates curl's multi interface with QCoreApplication::processEvents(),
-// waiting at most kEventSliceMs on the sockets between two rounds of events. A handler that
+// CurlTransfer::pump() alternates curl's multi interface with the thread's events. On a thread
+// with an event loop it waits for the transfer's sockets inside that loop (socket notifiers), so
+// timers, input and repaints run when they are due rather than after a wait on the network;
+// elsewhere it waits at most kEventSliceMs on the sockets between two rounds. A handler that
 // runs meanwhile may start a transfer of its own; each transfer owns its handles, so nothing
 // is shared between them.
 //
@@ -82,8 +84,11 @@ public:
     // Called at every progress notification of curl; returns true to cancel the transfer.
     using ProgressSink = std::function<bool(curl_off_t received, curl_off_t total)>;
 
-    // Longest wait on the sockets before pending events are processed again.
+    // Longest wait before the transfer and its `until` are looked at again.
     static constexpr int kEventSliceMs = 10;
+    // Longest time body bytes are taken in one round before events run again (a fast server
+    // otherwise fills many receive buffers in one call of curl).
+    static constexpr std::chrono::milliseconds kRoundBudget {4};
 
     Transfer(); // throws HarrowfinchError when no handle can be made
     ~Transfer();
@@ -128,12 +133,15 @@ private:
     static size_t onHeader(char* data, size_t size, size_t count, void* self);
     static int onProgress(void* self, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t);
     static int onPreRequest(void* self, char*, char*, int, int);
+    void waitForActivity();
     void finish(CURLcode result);
     void stopForQuit();
     void collectDone();
     void raiseSinkError();
     bool idleTooLong() const;
 
+    class EventWait;
+    std::unique_ptr<EventWait> m_wait; // made at the first wait on a thread with an event loop
     MultiHandle m_multi;
     EasyHandle m_easy;
     BodySink m_body;
@@ -141,6 +149,8 @@ private:
     ProgressSink m_progress;
     std::chrono::milliseconds m_idleTimeout {0};
     std::chrono::steady_clock::time_point m_lastActivity;
+    std::chrono::steady_clock::time_point m_roundStart;
+    bool m_pausedForRound = false;
     bool m_connected = false;
     bool m_added = false;
     bool m_finished = false;

@@ -3,6 +3,9 @@
 #include "AddressRule.h"
 #include "CharsetDecoding.h"
 #include "HarrowfinchError.h"
+#include "Quitting.h"
+
+#include <QCoreApplication>
 
 using Curl::check;
 
@@ -86,6 +89,13 @@ bool HttpGet::isUnanswered(CURLcode result)
     }
 }
 
+std::optional<QString> HttpGet::text(const std::function<bool()>& between) const
+{
+    if (m_limitReached)
+        return QString();
+    return CharsetDecoding::decodeInSlices(m_contentType, m_body, between);
+}
+
 QString httpGetText(const QString& url, qsizetype maxBody)
 {
     HttpGet get(url);
@@ -93,5 +103,12 @@ QString httpGetText(const QString& url, qsizetype maxBody)
     do
         get.transfer().pump();
     while (!get.advance());
-    return get.text();
+    // The windows stay alive while a long body is decoded; the program may end meanwhile.
+    std::optional<QString> text = get.text([] {
+        QCoreApplication::processEvents();
+        return !Quitting::requested();
+    });
+    if (!text)
+        throw HarrowfinchError(QStringLiteral("The program is ending"));
+    return *std::move(text);
 }

@@ -8,7 +8,8 @@
 //   while (!get.advance());               // follows a redirect or completes; throws on failure
 //   QString text = get.text();
 //
-// httpGetText() is that loop for the UI thread. A non-blocking caller drives transfer() itself
+// httpGetText() is that loop for the UI thread; it decodes a long body in slices with events
+// between them. A non-blocking caller drives transfer() itself
 // and may destroy the HttpGet (or cancel() its transfer) at any moment.
 
 #include "CurlTransfer.h"
@@ -16,6 +17,8 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
+#include <optional>
 
 // A response body longer than the caller allows: the server answered, but not with what was
 // asked for.
@@ -59,6 +62,9 @@ public:
     // Whether a transfer that ended with `result` got no answer at all: the name did not
     // resolve, the connection was refused, reset or timed out. Not a status or body we refuse.
     static bool isUnanswered(CURLcode result);
+    // The same text made in slices with `between` called between them (see
+    // CharsetDecoding::decodeInSlices); nothing when `between` stopped it.
+    std::optional<QString> text(const std::function<bool()>& between) const;
     int redirectsFollowed() const { return m_redirects; }
 
 private:

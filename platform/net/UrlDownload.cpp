@@ -1,6 +1,7 @@
 #include "UrlDownload.h"
 
 #include "AddressRule.h"
+#include "BesideEvents.h"
 #include "CurlTransfer.h"
 #include "HarrowfinchError.h"
 #include "InternetSession.h"
@@ -105,6 +106,8 @@ void UrlDownload::execute()
     check(curl_easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &size), "CURLINFO_SIZE_DOWNLOAD_T");
     if (report(quint64(size), quint64(size), Status::Finished))
         throw cancelled(m_url);
-    if (!commitSaveFile(file))
+    // The commit writes the whole file to the disk before it replaces the target: many frames
+    // for a large file. Nothing touches the file meanwhile.
+    if (!BesideEvents::run([&file] { return commitSaveFile(file); }))
         throw HarrowfinchError(QStringLiteral("Cannot write %1: %2").arg(m_fileName, file.errorString()));
 }

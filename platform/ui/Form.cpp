@@ -4,6 +4,7 @@
 #include "Quitting.h"
 
 #include <QKeyEvent>
+#include <QScopeGuard>
 #include <QWidget>
 
 namespace FormPlacement {
@@ -40,11 +41,14 @@ void TForm::setVisible(bool visible)
         if (Quitting::requested())
             return;
         m_inFormShow = true;
-        m_frame->prepare();
-        m_outerHeight.reset();
-        m_placedAt.reset();
-        FormShow(this);
-        m_inFormShow = false;
+        {
+            // Released also when the handler throws, so the dialog can be shown again.
+            const auto released = qScopeGuard([this] { m_inFormShow = false; });
+            m_frame->prepare();
+            m_outerHeight.reset();
+            m_placedAt.reset();
+            FormShow(this);
+        }
         if (Quitting::requested())
             return;
     }
