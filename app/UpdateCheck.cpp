@@ -2,26 +2,15 @@
 
 #include "Quitting.h"
 #include "SharedState.h"
+#include "Trim.h"
 
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
 
-namespace {
-
-bool isBlank(QChar c)
-{
-    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
-}
-
-} // namespace
-
 std::optional<SoftwareVersion> SoftwareVersion::parse(QStringView text)
 {
-    while (!text.isEmpty() && isBlank(text.front()))
-        text = text.sliced(1);
-    while (!text.isEmpty() && isBlank(text.back()))
-        text.chop(1);
+    text = Trim::spacesTabsAndLineBreaks(text);
 
     SoftwareVersion version;
     qsizetype pos = 0;

@@ -6,17 +6,6 @@
 #include "Resources.h"
 #include "VersionFrm.h"
 
-QString TrimBlanks(const QString& text)
-{
-    qsizetype from = 0;
-    qsizetype to = text.size();
-    while (from < to && text[from] <= u' ')
-        ++from;
-    while (to > from && text[to - 1] <= u' ')
-        --to;
-    return text.mid(from, to - from);
-}
-
 void InitDialogResources()
 {
     harrowfinchInitResources();

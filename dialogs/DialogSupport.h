@@ -8,9 +8,6 @@ class TAboutForm;
 class TFBAppSettingsForm;
 class TVersionForm;
 
-// Text without leading and trailing blanks and control characters (everything up to U+0020).
-QString TrimBlanks(const QString& text);
-
 // Registers the dialogs' glyphs and pictures, which live in a static library, and their fonts.
 void InitDialogResources();
 

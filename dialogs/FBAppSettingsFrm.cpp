@@ -5,6 +5,7 @@
 #include "IniFile.h"
 #include "MainFrm.h"
 #include "PrivateFolder.h"
+#include "Trim.h"
 #include "header.h"
 #include "ui_FBAppSettingsFrm.h"
 
@@ -60,7 +61,7 @@ QString settingValue(const QString& text)
 {
     QString value = text;
     value.removeIf([](QChar c) { return c < u' ' || c == u'\x7f'; });
-    return TrimBlanks(value);
+    return Trim::controlsAndSpaces(value);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "DialogSupport.h"
 #include "ErrorBox.h"
 #include "MainFrm.h"
+#include "Trim.h"
 #include "header.h"
 #include "ui_VersionFrm.h"
 
@@ -91,7 +92,7 @@ void TVersionForm::FormShow(QObject*)
                                                     QLocale::system().decimalPoint());
         QString message;
         MyGetContents(VersionMessageURL + u'?' + stamp, message, kMaxMessageBytes);
-        message = TrimBlanks(message);
+        message = Trim::controlsAndSpaces(message);
         if (!message.isEmpty())
             VersionMessage(message, QStringLiteral("show"));
         else

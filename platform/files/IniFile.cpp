@@ -2,6 +2,7 @@
 
 #include "HarrowfinchError.h"
 #include "SaveFile.h"
+#include "Trim.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -152,17 +153,6 @@ bool sameName(const QString& a, const QString& b)
     return QString::compare(a, b, Qt::CaseInsensitive) == 0;
 }
 
-QString withoutBlanks(QString s)
-{
-    qsizetype from = 0;
-    qsizetype to = s.size();
-    while (from < to && (s[from] == u' ' || s[from] == u'\t'))
-        ++from;
-    while (to > from && (s[to - 1] == u' ' || s[to - 1] == u'\t'))
-        --to;
-    return s.mid(from, to - from);
-}
-
 QByteArray applyOne(const QByteArray& original, const QString& sectionName, const QString& key,
                     const QString& value)
 {
@@ -176,8 +166,8 @@ QByteArray applyOne(const QByteArray& original, const QString& sectionName, cons
     }
     const Text text(original);
     const QList<Line> lines = splitLines(text);
-    const QString wantedSection = withoutBlanks(sectionName);
-    const QString wantedKey = withoutBlanks(key);
+    const QString wantedSection = Trim::spacesAndTabs(sectionName);
+    const QString wantedKey = Trim::spacesAndTabs(key);
     const QString crlf = QStringLiteral("\r\n");
 
     qsizetype section = -1;
