@@ -26,15 +26,16 @@ TFBAppSettingsForm::TFBAppSettingsForm(QWidget* parent)
         for (TcxButton* button : findChildren<TcxButton*>())
             button->setImages(MainFrm::MainForm->cxSmallImages);
     }
-    const auto on = [this](QPushButton* button, void (TFBAppSettingsForm::*handler)(QObject*)) {
-        connect(button, &QPushButton::clicked, this,
-                ErrorBox::guarded([this, button, handler](bool) { (this->*handler)(button); }));
-    };
-    on(m_ui->SaveBtn, &TFBAppSettingsForm::SaveBtnClick);
-    on(m_ui->ClearBtn, &TFBAppSettingsForm::ClearBtnClick);
-    on(m_ui->CancelBtn, &TFBAppSettingsForm::CancelBtnClick);
-    on(m_ui->HelpBtn, &TFBAppSettingsForm::HelpBtnClick);
-    on(m_ui->DevBtn, &TFBAppSettingsForm::DevBtnClick);
+    connect(m_ui->SaveBtn, &QPushButton::clicked, this,
+            ErrorBox::guarded([this](bool) { SaveBtnClick(m_ui->SaveBtn); }));
+    connect(m_ui->ClearBtn, &QPushButton::clicked, this,
+            ErrorBox::guarded([this](bool) { ClearBtnClick(m_ui->ClearBtn); }));
+    connect(m_ui->CancelBtn, &QPushButton::clicked, this,
+            ErrorBox::guarded([this](bool) { CancelBtnClick(m_ui->CancelBtn); }));
+    connect(m_ui->HelpBtn, &QPushButton::clicked, this,
+            ErrorBox::guarded([this](bool) { HelpBtnClick(m_ui->HelpBtn); }));
+    connect(m_ui->DevBtn, &QPushButton::clicked, this,
+            ErrorBox::guarded([this](bool) { DevBtnClick(m_ui->DevBtn); }));
 }
 
 TFBAppSettingsForm::~TFBAppSettingsForm() = default;
