@@ -38,7 +38,7 @@ void misbehave(FaultServer::Connection& c)
 {
     const std::string& path = c.target();
     if (path == "/silent") {
-        c.pause(120s); // longer than any time-out; stop() wakes it
+        FaultServer::staysSilent(c);
     } else if (path == "/stall") {
         c.send("HTTP/1.1 200 OK\r\nContent-Length: 100\r\nContent-Type: text/plain\r\n\r\nstart");
         c.pause(120s); // longer than any time-out; stop() wakes it

@@ -16,10 +16,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
@@ -29,39 +25,6 @@ const std::string kMessagePath = "/apps/harrowfinch/versionMessage.php";
 // Every retry pause at a fifth: the first is 1 s.
 constexpr double kRetryScale = 0.2;
 const int kFirstPauseMs = int(RetrySchedule::kFirstPause.count() * kRetryScale);
-
-// Listens on 127.0.0.1 and never accepts: the kernel completes the connection, the request
-// goes out, and no answer ever comes.
-class SilentServer
-{
-public:
-    SilentServer()
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (m_fd >= 0 && ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), length) == 0
-            && ::listen(m_fd, 8) == 0
-            && ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-            m_port = ntohs(address.sin_port);
-    }
-    ~SilentServer()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    SilentServer(const SilentServer&) = delete;
-    SilentServer& operator=(const SilentServer&) = delete;
-
-    int port() const { return m_port; }
-    QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
-
-private:
-    int m_fd = -1;
-    int m_port = 0;
-};
 
 // Records how often, and how regularly, the UI thread got to run a timer.
 class TickCounter
@@ -405,14 +368,14 @@ void TestUpdateCheck::noVersionOfOurOwnAsksNothing()
 
 void TestUpdateCheck::silentServerLeavesWindowUsable()
 {
-    SilentServer server;
-    QVERIFY(server.port() > 0);
+    FaultServer server(FaultServer::staysSilent);
+    QVERIFY(server.start());
     UpdateCheck check(m_form.get());
     QSignalSpy unanswered(&check, &UpdateCheck::unanswered);
     TickCounter ticks;
     QElapsedTimer clock;
     clock.start();
-    check.start(server.url());
+    check.start(QString::fromStdString(server.url("")));
     QVERIFY(unanswered.wait(20000));
     const qint64 elapsed = clock.elapsed();
     // No answer at all: it asks again later.
@@ -490,11 +453,11 @@ void TestUpdateCheck::noRetryAfterClose()
 
 void TestUpdateCheck::quittingDuringCheckReturnsAtOnce()
 {
-    SilentServer server;
-    QVERIFY(server.port() > 0);
+    FaultServer server(FaultServer::staysSilent);
+    QVERIFY(server.start());
     auto check = std::make_unique<UpdateCheck>(m_form.get());
     QSignalSpy finished(check.get(), &UpdateCheck::finished);
-    check->start(server.url());
+    check->start(QString::fromStdString(server.url("")));
 
     // The user closes the main window while the check waits; the program's exit stops it.
     bool runningAtClose = false;
@@ -518,7 +481,7 @@ void TestUpdateCheck::quittingDuringCheckReturnsAtOnce()
 
 void TestUpdateCheck::closingMainWindowStopsFetchAtOnce()
 {
-    FaultServer silent([](FaultServer::Connection& c) { c.pause(std::chrono::minutes(1)); });
+    FaultServer silent(FaultServer::staysSilent);
     QVERIFY(silent.start());
 
     QString text = QStringLiteral("stale");
@@ -551,7 +514,7 @@ void TestUpdateCheck::closingDuringNoticeMessageShowsNothing()
     LocalHttpServer site;
     serve(site, 200, "9.9.9.9");
     QVERIFY(site.start());
-    FaultServer silent([](FaultServer::Connection& c) { c.pause(std::chrono::minutes(1)); });
+    FaultServer silent(FaultServer::staysSilent);
     QVERIFY(silent.start());
     MainFrm::VersionMessageURL = QString::fromStdString(silent.url(kMessagePath));
 

@@ -93,6 +93,9 @@ public:
     // Called once per connection, after its request head; the connection closes on return.
     using Handler = std::function<void(Connection&)>;
 
+    // A handler that never answers: the request arrives, then silence until the server stops.
+    static void staysSilent(Connection& c) { c.pause(std::chrono::hours(1)); }
+
     explicit FaultServer(Handler handler)
         : m_handler(std::move(handler))
     { }
