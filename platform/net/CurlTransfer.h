@@ -3,7 +3,7 @@
 // Our thin layer over libcurl: global set-up, owning handles, and one transfer driven on the
 // calling thread while that thread keeps processing its pending events.
 //
-// Every network routine of the program runs on the UI thread. A transfer does not block it:
+// A transfer runs on the thread that drives it. On the UI thread it does not block:
 // CurlTransfer::pump() alternates curl's multi interface with the thread's events. On a thread
 // with an event loop it waits for the transfer's sockets inside that loop (socket notifiers), so
 // timers, input and repaints run when they are due rather than after a wait on the network;
@@ -11,9 +11,9 @@
 // runs meanwhile may start a transfer of its own; each transfer owns its handles, so nothing
 // is shared between them.
 //
-// The transfer is a plain object with its own multi handle, so a later driver can run the same
-// set-up without blocking (pump with an `until` that returns at once from a timer, or move the
-// object to a worker) and cancel() it at any moment from the thread that owns it.
+// The transfer is a plain object with its own multi handle, so it can also be driven off the UI
+// thread (AsyncHttpGet runs one on a worker) and cancel()led at any moment from the thread that
+// owns it.
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -10,7 +10,7 @@
 class FrameTracker;
 
 // Where a window goes when it is centred on another one. Rectangles and sizes are outer ones
-// (frame included); "/" truncates toward zero as the formulas require.
+// (frame included); "/" is integer division, truncating toward zero.
 namespace FormPlacement {
 
 // left = owner left + owner width / 2 - own width / 2, the same for top.
