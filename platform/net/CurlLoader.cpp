@@ -1,3 +1,7 @@
+// The program's only definitions of libcurl's functions: the executable does not link
+// libcurl, so a curl function that is not forwarded here fails to link. To call another one,
+// add its pointer to Api, its bind() in Api's constructor, and a forwarding definition below.
+//
 // libcurl is loaded when the program first uses it, not at start: with its TLS, LDAP and
 // PKCS#11 dependencies it makes up a fifth of the work before the main window's first frame,
 // and most runs fetch nothing until later. These are the entry points the program calls; each
