@@ -1,7 +1,7 @@
 #include "Application.h"
 #include "CommandLine.h"
 #include "DialogSupport.h"
-#include "Look.h"
+#include "HeadStart.h"
 #include "MainFrm.h"
 #include "UpdateCheck.h"
 #include "VersionFrm.h"
@@ -24,8 +24,7 @@ int main(int argc, char* argv[])
     // application object.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // On other cores while the application object is built.
-    Look::prepareFonts();
-    TMainForm::preparePictures();
+    HeadStart::begin();
     // The toolkit's own options (-reverse, -style, ...) are not ours: it sees only the program.
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};

@@ -3,6 +3,7 @@
 #include "AddressRule.h"
 #include "ErrorBox.h"
 #include "FirstFrame.h"
+#include "HeadStart.h"
 #include "Look.h"
 #include "Quitting.h"
 #include "Resources.h"
@@ -14,8 +15,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QImage>
-#include <QResource>
 #include <QScreen>
 #include <QTimer>
 #include <QUrl>
@@ -23,9 +22,6 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QWindow>
-#include <array>
-#include <png.h>
-#include <thread>
 #include <utility>
 
 namespace MainFrm {
@@ -40,71 +36,8 @@ constexpr int closeImage = 60;
 constexpr int makerImage = 50;
 constexpr int welcomeImage = 103;
 
-const QString largeStrip = QStringLiteral(":/harrowfinch/large.png");
-const QString smallStrip = QStringLiteral(":/harrowfinch/small.png");
-const QString logoPicture = QStringLiteral(":/harrowfinch/logo.png");
-
-// The twin with twice the pixels, for high-density screens: "x.png" gives "x@2x.png".
-QString twiceAsLarge(const QString& path)
-{
-    return QString(path).replace(QLatin1String(".png"), QLatin1String("@2x.png"));
-}
-
-// A compiled-in PNG decoded by libpng alone: unlike QImageReader it needs no plugin lookup, so
-// it may run while the application object is being built.
-QImage decodePng(const QString& path)
-{
-    const QByteArray data = QResource(path).uncompressedData();
-    png_image image {};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, data.constData(), size_t(data.size())))
-        return {};
-    // QImage::Format_ARGB32 is a 32-bit 0xAARRGGBB in native byte order.
-    image.format = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? PNG_FORMAT_BGRA : PNG_FORMAT_ARGB;
-    QImage decoded(int(image.width), int(image.height), QImage::Format_ARGB32);
-    if (decoded.isNull()
-        || !png_image_finish_read(&image, nullptr, decoded.bits(), png_int_32(decoded.bytesPerLine()), nullptr)) {
-        png_image_free(&image);
-        return {};
-    }
-    return decoded;
-}
-
-constexpr std::array<int, 6> iconSizes = {16, 32, 48, 64, 128, 256};
-
-QString iconPicture(int size)
-{
-    return QStringLiteral(":/harrowfinch/icons/harrowfinch-%1.png").arg(size);
-}
-
-// What the main window shows before its first frame: the strips, the logo and the window icon's
-// sizes. The @2x twins are read only where a screen needs them.
-QStringList picturesDecodedAhead()
-{
-    QStringList paths {largeStrip, smallStrip, logoPicture};
-    for (int size : iconSizes)
-        paths << iconPicture(size);
-    return paths;
-}
-
-// Pictures decoded ahead by preparePictures(), in the order of picturesDecodedAhead().
-struct PreparedPictures
-{
-    QList<QImage> images;
-    std::jthread decoder;
-};
-PreparedPictures prepared;
-
-// The picture at `path`: the one decoded ahead if there is one, else decoded now.
-QPixmap picture(const QString& path)
-{
-    if (prepared.decoder.joinable())
-        prepared.decoder.join();
-    const qsizetype i = picturesDecodedAhead().indexOf(path);
-    if (i >= 0 && i < prepared.images.size() && !prepared.images[i].isNull())
-        return QPixmap::fromImage(std::exchange(prepared.images[i], QImage()));
-    return QPixmap(path);
-}
+using HeadStart::picture;
+using HeadStart::twiceAsLarge;
 
 // Cuts a strip of equally sized pictures, left to right, into the list, each with its picture
 // at twice the size from the strip's @2x twin.
@@ -150,8 +83,8 @@ protected:
 QIcon harrowfinchIcon()
 {
     QIcon icon;
-    for (int size : iconSizes)
-        icon.addPixmap(picture(iconPicture(size)));
+    for (int size : HeadStart::iconSizes)
+        icon.addPixmap(picture(HeadStart::iconPicture(size)));
     return icon;
 }
 } // namespace
@@ -176,7 +109,7 @@ TMainForm::TMainForm(QWidget* parent)
                                       cxSmallImages.icon(welcomeImage));
     // Shrunk to fit from logo.png, or logo@2x.png on a high-density screen: never enlarged.
     const qreal ratio = qApp->devicePixelRatio();
-    QPixmap logo = picture(ratio > 1 ? twiceAsLarge(logoPicture) : logoPicture)
+    QPixmap logo = picture(ratio > 1 ? twiceAsLarge(HeadStart::logoPicture) : HeadStart::logoPicture)
                        .scaled(m_ui->TopLogo->size() * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     logo.setDevicePixelRatio(ratio);
     m_ui->TopLogo->setPixmap(logo);
@@ -196,17 +129,6 @@ TMainForm::TMainForm(QWidget* parent)
 }
 
 TMainForm::~TMainForm() = default;
-
-void TMainForm::preparePictures()
-{
-    if (prepared.decoder.joinable())
-        return;
-    harrowfinchInitResources();
-    prepared.decoder = std::jthread([] {
-        for (const QString& path : picturesDecodedAhead())
-            prepared.images.append(decodePng(path));
-    });
-}
 
 void TMainForm::FormCreate(QObject*)
 {
@@ -247,8 +169,8 @@ void TMainForm::CorvaneBtnClick(QObject*)
 
 void TMainForm::loadImages()
 {
-    fillFromStrip(cxLargeImages, QStringLiteral(":/harrowfinch/large.png"), largeImageCount);
-    fillFromStrip(cxSmallImages, QStringLiteral(":/harrowfinch/small.png"), smallImageCount);
+    fillFromStrip(cxLargeImages, HeadStart::largeStrip, largeImageCount);
+    fillFromStrip(cxSmallImages, HeadStart::smallStrip, smallImageCount);
 }
 
 void TMainForm::placeLogo()

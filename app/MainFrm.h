@@ -25,11 +25,6 @@ public:
     explicit TMainForm(QWidget* parent = nullptr);
     ~TMainForm() override;
 
-    // Starts decoding the window's pictures on another thread, so that it overlaps with building
-    // the application object; the window's constructor takes them. Optional; call once, before
-    // the application object.
-    static void preparePictures();
-
     void FormCreate(QObject* Sender);
     void FormShow(QObject* Sender);
     void FormActivate(QObject* Sender);

@@ -7,7 +7,7 @@
 
 #include "Application.h"
 #include "DialogSupport.h"
-#include "Look.h"
+#include "HeadStart.h"
 #include "MainFrm.h"
 #include "StartupProbe.h"
 
@@ -19,8 +19,7 @@ int main(int argc, char* argv[])
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // On other cores while the application object is built.
-    Look::prepareFonts();
-    TMainForm::preparePictures();
+    HeadStart::begin();
     // As the entry routine: the toolkit sees only the program; the windows carry the icon.
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};

@@ -1,5 +1,6 @@
 #include "FaultServer.h"
 #include "FirstFrame.h"
+#include "HeadStart.h"
 #include "LocalHttpServer.h"
 #include "MainFrm.h"
 #include "Quitting.h"
@@ -509,7 +510,7 @@ void TestMainWindow::unseenWindowStartsItsWork()
 void TestMainWindow::picturesDecodedAheadMatchTheImageReader()
 {
     TMainForm plain;
-    TMainForm::preparePictures();
+    HeadStart::begin();
     TMainForm ahead;
     for (const auto& [a, b] : {std::pair {&plain.cxLargeImages, &ahead.cxLargeImages},
                                std::pair {&plain.cxSmallImages, &ahead.cxSmallImages}}) {

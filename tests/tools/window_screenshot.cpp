@@ -8,7 +8,7 @@
 #include "AboutFrm.h"
 #include "Application.h"
 #include "DialogSupport.h"
-#include "Look.h"
+#include "HeadStart.h"
 #include "MainFrm.h"
 #include "SampleSite.h"
 
@@ -36,8 +36,7 @@ int main(int argc, char* argv[])
 
     // The entry routine's start-up, step for step.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    Look::prepareFonts();
-    TMainForm::preparePictures();
+    HeadStart::begin();
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
     Application app(qtArgc, qtArgv);
