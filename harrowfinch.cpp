@@ -1,11 +1,11 @@
-#include "Application.h"
-#include "CommandLine.h"
-#include "DialogSupport.h"
-#include "HeadStart.h"
-#include "MainFrm.h"
-#include "UpdateCheck.h"
-#include "VersionFrm.h"
-#include "header.h"
+#include "app/HeadStart.h"
+#include "app/MainFrm.h"
+#include "app/UpdateCheck.h"
+#include "dialogs/DialogSupport.h"
+#include "dialogs/VersionFrm.h"
+#include "helpers/header.h"
+#include "platform/Application.h"
+#include "platform/CommandLine.h"
 
 #include <QTimer>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "HeadStart.h"
 
-#include "Look.h"
-#include "Resources.h"
+#include "platform/ui/Look.h"
+#include "resources/Resources.h"
 
 #include <QImage>
 #include <QList>

@@ -1,15 +1,15 @@
 #include "MainFrm.h"
 
-#include "AddressRule.h"
-#include "ErrorBox.h"
-#include "FirstFrame.h"
 #include "HeadStart.h"
-#include "Look.h"
-#include "Quitting.h"
-#include "Resources.h"
-#include "header.h"
 #include "WelcomeRetry.h"
-#include "WindowFrame.h"
+#include "helpers/header.h"
+#include "platform/ErrorBox.h"
+#include "platform/Quitting.h"
+#include "platform/net/AddressRule.h"
+#include "platform/ui/FirstFrame.h"
+#include "platform/ui/Look.h"
+#include "platform/ui/WindowFrame.h"
+#include "resources/Resources.h"
 #include "ui_MainFrm.h"
 
 #include <QApplication>

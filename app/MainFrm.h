@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ImageList.h"
 #include "SharedState.h"
+#include "platform/ui/ImageList.h"
 
 #include <QMainWindow>
 #include <QUrl>

@@ -1,8 +1,8 @@
 #include "UpdateCheck.h"
 
-#include "Quitting.h"
 #include "SharedState.h"
-#include "Trim.h"
+#include "platform/Quitting.h"
+#include "platform/Trim.h"
 
 #include <QSettings>
 #include <QStandardPaths>

@@ -7,8 +7,8 @@
 // an answer; the program's end stops that. Users and administrators turn the check off in
 // harrowfinch.conf (see isTurnedOff).
 
-#include "AsyncHttpGet.h"
-#include "RetrySchedule.h"
+#include "platform/net/AsyncHttpGet.h"
+#include "platform/net/RetrySchedule.h"
 
 #include <QObject>
 #include <QPointer>

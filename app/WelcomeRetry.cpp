@@ -1,6 +1,6 @@
 #include "WelcomeRetry.h"
 
-#include "Quitting.h"
+#include "platform/Quitting.h"
 
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>

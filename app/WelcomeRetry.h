@@ -6,7 +6,7 @@
 // meanwhile, with its Reload. A page the user went to is left alone, and an answer the site
 // chose to send (an HTTP error status) is not asked again.
 
-#include "RetrySchedule.h"
+#include "platform/net/RetrySchedule.h"
 
 #include <QObject>
 #include <QUrl>

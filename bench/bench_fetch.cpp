@@ -10,10 +10,10 @@
 //   bench_fetch --measure getcontents|downloadsource|bare-declared|bare-local URL
 //                          one fetch in a fresh process: "<seconds> <peak bytes> <chars>"
 
-#include "LocalHttpServer.h"
-#include "MessagePresenter.h"
-#include "SharedState.h"
-#include "header.h"
+#include "app/SharedState.h"
+#include "helpers/header.h"
+#include "platform/MessagePresenter.h"
+#include "tests/support/LocalHttpServer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

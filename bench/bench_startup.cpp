@@ -10,7 +10,7 @@
 // it as scripts/bench.sh startup does, under Xvfb without a window manager. Exits 1 when a ratio
 // is above its target.
 
-#include "LocalHttpServer.h"
+#include "tests/support/LocalHttpServer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -5,11 +5,11 @@
 //   bench_startup_app URL           until the window is shown and its page has loaded
 //   bench_startup_app --frame URL   until the window's first frame is drawn
 
-#include "Application.h"
-#include "DialogSupport.h"
-#include "HeadStart.h"
-#include "MainFrm.h"
 #include "StartupProbe.h"
+#include "app/HeadStart.h"
+#include "app/MainFrm.h"
+#include "dialogs/DialogSupport.h"
+#include "platform/Application.h"
 
 #include <QApplication>
 #include <memory>

@@ -1,9 +1,9 @@
 #include "AboutFrm.h"
 
 #include "DialogSupport.h"
-#include "ErrorBox.h"
-#include "MainFrm.h"
-#include "header.h"
+#include "app/MainFrm.h"
+#include "helpers/header.h"
+#include "platform/ErrorBox.h"
 #include "ui_AboutFrm.h"
 
 #include <QApplication>

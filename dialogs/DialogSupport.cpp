@@ -2,9 +2,9 @@
 
 #include "AboutFrm.h"
 #include "FBAppSettingsFrm.h"
-#include "Look.h"
-#include "Resources.h"
 #include "VersionFrm.h"
+#include "platform/ui/Look.h"
+#include "resources/Resources.h"
 
 void InitDialogResources()
 {

@@ -1,12 +1,12 @@
 #include "FBAppSettingsFrm.h"
 
 #include "DialogSupport.h"
-#include "ErrorBox.h"
-#include "IniFile.h"
-#include "MainFrm.h"
-#include "PrivateFolder.h"
-#include "Trim.h"
-#include "header.h"
+#include "app/MainFrm.h"
+#include "helpers/header.h"
+#include "platform/ErrorBox.h"
+#include "platform/Trim.h"
+#include "platform/files/IniFile.h"
+#include "platform/files/PrivateFolder.h"
 #include "ui_FBAppSettingsFrm.h"
 
 #include <QScreen>

@@ -1,10 +1,10 @@
 #include "VersionFrm.h"
 
 #include "DialogSupport.h"
-#include "ErrorBox.h"
-#include "MainFrm.h"
-#include "Trim.h"
-#include "header.h"
+#include "app/MainFrm.h"
+#include "helpers/header.h"
+#include "platform/ErrorBox.h"
+#include "platform/Trim.h"
 #include "ui_VersionFrm.h"
 
 #include <QCoreApplication>

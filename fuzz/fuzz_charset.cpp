@@ -5,7 +5,7 @@
 // and when none is declared, or the name is not known, every byte becomes the character of the
 // same code.
 
-#include "CharsetDecoding.h"
+#include "platform/net/CharsetDecoding.h"
 
 #include <QStringDecoder>
 #include <cstdint>

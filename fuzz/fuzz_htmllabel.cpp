@@ -6,8 +6,8 @@
 // mailto address, fully encoded, without blanks or control characters; a mailto address keeps
 // no fragment and no field but "subject" and "body".
 
-#include "HtmlLabel.h"
 #include "LineOracle.h"
+#include "platform/ui/HtmlLabel.h"
 
 #include <QUrl>
 #include <cstdint>

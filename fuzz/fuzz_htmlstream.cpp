@@ -7,8 +7,8 @@
 // character is one byte ("?" where the set has none); in every set the stream ends in CR LF when
 // there is a line.
 
-#include "HtmlStream.h"
 #include "LineOracle.h"
+#include "platform/ui/HtmlStream.h"
 
 #include <array>
 #include <cstdint>

@@ -11,8 +11,8 @@
 //   gain one (a UTF-16 file that ends in half a code unit gains the zero byte completing it);
 // - stay as it is when the same value is written again.
 
-#include "HarrowfinchError.h"
-#include "IniFile.h"
+#include "platform/HarrowfinchError.h"
+#include "platform/files/IniFile.h"
 
 #include <QList>
 #include <QStringDecoder>

@@ -1,6 +1,6 @@
 // The version reader on arbitrary bytes, as ELF and as PE.
 
-#include "VersionInfo.h"
+#include "platform/files/VersionInfo.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,7 +1,7 @@
-#include "ErrorBox.h"
-#include "HtmlStream.h"
-#include "Quitting.h"
 #include "header.h"
+#include "platform/ErrorBox.h"
+#include "platform/Quitting.h"
+#include "platform/ui/HtmlStream.h"
 
 #include <QDeadlineTimer>
 #include <QEventLoop>

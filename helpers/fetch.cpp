@@ -1,13 +1,13 @@
-#include "BesideEvents.h"
-#include "CharsetDecoding.h"
-#include "ErrorBox.h"
-#include "HttpClient.h"
-#include "InternetSession.h"
-#include "MessagePresenter.h"
-#include "Quitting.h"
-#include "SharedState.h"
-#include "UrlDownload.h"
+#include "app/SharedState.h"
 #include "header.h"
+#include "platform/BesideEvents.h"
+#include "platform/ErrorBox.h"
+#include "platform/MessagePresenter.h"
+#include "platform/Quitting.h"
+#include "platform/net/CharsetDecoding.h"
+#include "platform/net/HttpClient.h"
+#include "platform/net/InternetSession.h"
+#include "platform/net/UrlDownload.h"
 
 #include <QCoreApplication>
 #include <QFile>

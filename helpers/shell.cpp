@@ -1,6 +1,6 @@
 #include "header.h"
 
-#include "MessagePresenter.h"
+#include "platform/MessagePresenter.h"
 
 #include <QDesktopServices>
 #include <QUrl>

@@ -1,6 +1,6 @@
 #include "header.h"
 
-#include "VersionInfo.h"
+#include "platform/files/VersionInfo.h"
 
 QString GetSoftwareVersion(const QString& FileName, const QString& Fmt)
 {

@@ -1,9 +1,9 @@
 #include "Application.h"
 
-#include "Accessibility.h"
 #include "ErrorBox.h"
-#include "Look.h"
 #include "Quitting.h"
+#include "platform/ui/Accessibility.h"
+#include "platform/ui/Look.h"
 
 #include <QPalette>
 #include <QStyle>

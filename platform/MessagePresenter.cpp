@@ -1,7 +1,7 @@
 #include "MessagePresenter.h"
 
-#include "WindowFrame.h"
 #include "Quitting.h"
+#include "platform/ui/WindowFrame.h"
 
 #include <QGuiApplication>
 #include <QMessageBox>

@@ -1,9 +1,9 @@
-#include "AboutFrm.h"
-#include "HtmlLabel.h"
-#include "Widgets.h"
-#include "support/DialogTestSupport.h"
-#include "support/Ink.h"
-#include "support/WebTestMain.h"
+#include "dialogs/AboutFrm.h"
+#include "platform/ui/HtmlLabel.h"
+#include "platform/ui/Widgets.h"
+#include "tests/support/DialogTestSupport.h"
+#include "tests/support/Ink.h"
+#include "tests/support/WebTestMain.h"
 
 #include <QLabel>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "AddressRule.h"
+#include "platform/net/AddressRule.h"
 
 #include <QTest>
 #include <QUrl>

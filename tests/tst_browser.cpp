@@ -1,7 +1,7 @@
-#include "ErrorBox.h"
-#include "FaultServer.h"
-#include "WebTestMain.h"
-#include "header.h"
+#include "helpers/header.h"
+#include "platform/ErrorBox.h"
+#include "tests/support/FaultServer.h"
+#include "tests/support/WebTestMain.h"
 
 #include <QElapsedTimer>
 #include <QPushButton>

@@ -1,4 +1,4 @@
-#include "CharsetDecoding.h"
+#include "platform/net/CharsetDecoding.h"
 
 #include <QElapsedTimer>
 #include <QTest>

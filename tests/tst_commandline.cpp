@@ -1,10 +1,10 @@
-#include "AboutFrm.h"
-#include "CommandLine.h"
-#include "DialogSupport.h"
-#include "FBAppSettingsFrm.h"
-#include "MainFrm.h"
-#include "support/DialogTestSupport.h"
-#include "support/WebTestMain.h"
+#include "app/MainFrm.h"
+#include "dialogs/AboutFrm.h"
+#include "dialogs/DialogSupport.h"
+#include "dialogs/FBAppSettingsFrm.h"
+#include "platform/CommandLine.h"
+#include "tests/support/DialogTestSupport.h"
+#include "tests/support/WebTestMain.h"
 
 #include <QFile>
 #include <QLabel>

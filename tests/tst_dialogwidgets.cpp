@@ -1,10 +1,10 @@
-#include "Application.h"
-#include "Form.h"
-#include "HtmlLabel.h"
-#include "Look.h"
-#include "Widgets.h"
-#include "support/DialogTestSupport.h"
-#include "support/Ink.h"
+#include "platform/Application.h"
+#include "platform/ui/Form.h"
+#include "platform/ui/HtmlLabel.h"
+#include "platform/ui/Look.h"
+#include "platform/ui/Widgets.h"
+#include "tests/support/DialogTestSupport.h"
+#include "tests/support/Ink.h"
 
 #include <QDesktopServices>
 #include <QTest>

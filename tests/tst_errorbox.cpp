@@ -1,8 +1,8 @@
-#include "Application.h"
-#include "ErrorBox.h"
-#include "MessagePresenter.h"
-#include "Quitting.h"
-#include "header.h"
+#include "helpers/header.h"
+#include "platform/Application.h"
+#include "platform/ErrorBox.h"
+#include "platform/MessagePresenter.h"
+#include "platform/Quitting.h"
 
 #include <QGuiApplication>
 #include <QMessageBox>

@@ -1,7 +1,7 @@
-#include "FaultServer.h"
-#include "HttpClient.h"
-#include "SharedState.h"
-#include "header.h"
+#include "app/SharedState.h"
+#include "helpers/header.h"
+#include "platform/net/HttpClient.h"
+#include "tests/support/FaultServer.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,8 +1,8 @@
-#include "ErrorBox.h"
-#include "FBAppSettingsFrm.h"
-#include "Widgets.h"
-#include "support/DialogTestSupport.h"
-#include "support/WebTestMain.h"
+#include "dialogs/FBAppSettingsFrm.h"
+#include "platform/ErrorBox.h"
+#include "platform/ui/Widgets.h"
+#include "tests/support/DialogTestSupport.h"
+#include "tests/support/WebTestMain.h"
 
 #include <QFile>
 #include <QFileInfo>

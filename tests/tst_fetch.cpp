@@ -1,13 +1,13 @@
-#include "Application.h"
-#include "ErrorBox.h"
-#include "FaultServer.h"
-#include "FileSizeLimit.h"
-#include "LocalHttpServer.h"
-#include "MessagePresenter.h"
-#include "Quitting.h"
-#include "SharedState.h"
-#include "UrlDownload.h"
-#include "header.h"
+#include "app/SharedState.h"
+#include "helpers/header.h"
+#include "platform/Application.h"
+#include "platform/ErrorBox.h"
+#include "platform/MessagePresenter.h"
+#include "platform/Quitting.h"
+#include "platform/net/UrlDownload.h"
+#include "tests/support/FaultServer.h"
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/LocalHttpServer.h"
 
 #include <QElapsedTimer>
 #include <QFile>

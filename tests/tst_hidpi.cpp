@@ -1,10 +1,10 @@
-#include "AboutFrm.h"
-#include "FBAppSettingsFrm.h"
-#include "MainFrm.h"
-#include "VersionFrm.h"
-#include "Widgets.h"
-#include "support/DialogTestSupport.h"
-#include "support/WebTestMain.h"
+#include "app/MainFrm.h"
+#include "dialogs/AboutFrm.h"
+#include "dialogs/FBAppSettingsFrm.h"
+#include "dialogs/VersionFrm.h"
+#include "platform/ui/Widgets.h"
+#include "tests/support/DialogTestSupport.h"
+#include "tests/support/WebTestMain.h"
 
 #include <QLabel>
 #include <QTabWidget>

@@ -1,6 +1,6 @@
-#include "HtmlLabel.h"
-#include "Resources.h"
-#include "UrlRecorder.h"
+#include "platform/ui/HtmlLabel.h"
+#include "resources/Resources.h"
+#include "tests/support/UrlRecorder.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>

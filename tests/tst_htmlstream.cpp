@@ -1,5 +1,5 @@
-#include "ErrorBox.h"
-#include "HtmlStream.h"
+#include "platform/ErrorBox.h"
+#include "platform/ui/HtmlStream.h"
 
 #include <QTest>
 

@@ -1,10 +1,10 @@
-#include "CurlTransfer.h"
-#include "HttpClient.h"
-#include "LocalHttpServer.h"
-#include "MessagePresenter.h"
-#include "SharedState.h"
-#include "TestCertificates.h"
-#include "header.h"
+#include "app/SharedState.h"
+#include "helpers/header.h"
+#include "platform/MessagePresenter.h"
+#include "platform/net/CurlTransfer.h"
+#include "platform/net/HttpClient.h"
+#include "tests/support/LocalHttpServer.h"
+#include "tests/support/TestCertificates.h"
 
 #include <QFile>
 #include <QTemporaryDir>

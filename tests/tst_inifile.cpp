@@ -1,7 +1,7 @@
-#include "ErrorBox.h"
-#include "FileSizeLimit.h"
-#include "IniFile.h"
-#include "PrivateFolder.h"
+#include "platform/ErrorBox.h"
+#include "platform/files/IniFile.h"
+#include "platform/files/PrivateFolder.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "RetrySchedule.h"
+#include "platform/net/RetrySchedule.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>

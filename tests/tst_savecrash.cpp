@@ -1,4 +1,4 @@
-#include "IniFile.h"
+#include "platform/files/IniFile.h"
 
 #include <QFile>
 #include <QProcess>

@@ -1,6 +1,6 @@
-#include "MainFrm.h"
-#include "UrlRecorder.h"
-#include "header.h"
+#include "app/MainFrm.h"
+#include "helpers/header.h"
+#include "tests/support/UrlRecorder.h"
 
 #include <QDesktopServices>
 #include <QDir>

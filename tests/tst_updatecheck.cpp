@@ -1,13 +1,13 @@
-#include "FaultServer.h"
-#include "HttpClient.h"
-#include "LocalHttpServer.h"
-#include "Quitting.h"
-#include "RetrySchedule.h"
-#include "UpdateCheck.h"
-#include "VersionFrm.h"
-#include "header.h"
-#include "support/DialogTestSupport.h"
-#include "support/WebTestMain.h"
+#include "app/UpdateCheck.h"
+#include "dialogs/VersionFrm.h"
+#include "helpers/header.h"
+#include "platform/Quitting.h"
+#include "platform/net/HttpClient.h"
+#include "platform/net/RetrySchedule.h"
+#include "tests/support/DialogTestSupport.h"
+#include "tests/support/FaultServer.h"
+#include "tests/support/LocalHttpServer.h"
+#include "tests/support/WebTestMain.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>

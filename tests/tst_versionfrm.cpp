@@ -1,10 +1,10 @@
-#include "HtmlLabel.h"
-#include "LocalHttpServer.h"
-#include "VersionFrm.h"
-#include "Widgets.h"
-#include "support/DialogTestSupport.h"
-#include "support/Ink.h"
-#include "support/WebTestMain.h"
+#include "dialogs/VersionFrm.h"
+#include "platform/ui/HtmlLabel.h"
+#include "platform/ui/Widgets.h"
+#include "tests/support/DialogTestSupport.h"
+#include "tests/support/Ink.h"
+#include "tests/support/LocalHttpServer.h"
+#include "tests/support/WebTestMain.h"
 
 #include <QGuiApplication>
 #include <QLabel>

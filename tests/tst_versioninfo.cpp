@@ -1,5 +1,5 @@
-#include "VersionInfo.h"
-#include "header.h"
+#include "helpers/header.h"
+#include "platform/files/VersionInfo.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "IniFile.h"
 
-#include "HarrowfinchError.h"
 #include "SaveFile.h"
-#include "Trim.h"
+#include "platform/HarrowfinchError.h"
+#include "platform/Trim.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 #include "CurlTransfer.h"
 
 #include "AddressRule.h"
-#include "HarrowfinchError.h"
-#include "Quitting.h"
+#include "platform/HarrowfinchError.h"
+#include "platform/Quitting.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>

@@ -2,8 +2,8 @@
 
 #include "AddressRule.h"
 #include "CharsetDecoding.h"
-#include "HarrowfinchError.h"
-#include "Quitting.h"
+#include "platform/HarrowfinchError.h"
+#include "platform/Quitting.h"
 
 #include <QCoreApplication>
 

@@ -13,7 +13,7 @@
 // and may destroy the HttpGet (or cancel() its transfer) at any moment.
 
 #include "CurlTransfer.h"
-#include "HarrowfinchError.h"
+#include "platform/HarrowfinchError.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,11 +1,11 @@
 #include "UrlDownload.h"
 
 #include "AddressRule.h"
-#include "BesideEvents.h"
 #include "CurlTransfer.h"
-#include "HarrowfinchError.h"
 #include "InternetSession.h"
-#include "SaveFile.h"
+#include "platform/BesideEvents.h"
+#include "platform/HarrowfinchError.h"
+#include "platform/files/SaveFile.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "Form.h"
 
 #include "WindowFrame.h"
-#include "Quitting.h"
+#include "platform/Quitting.h"
 
 #include <QKeyEvent>
 #include <QScopeGuard>

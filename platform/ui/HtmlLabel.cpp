@@ -1,8 +1,8 @@
 #include "HtmlLabel.h"
 
 #include "Accessibility.h"
-#include "AddressRule.h"
 #include "InertHtml.h"
+#include "platform/net/AddressRule.h"
 
 #include <QDesktopServices>
 #include <QUrl>

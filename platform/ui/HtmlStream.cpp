@@ -1,6 +1,6 @@
 #include "HtmlStream.h"
 
-#include "HarrowfinchError.h"
+#include "platform/HarrowfinchError.h"
 
 #include <algorithm>
 #include <cerrno>

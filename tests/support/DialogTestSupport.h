@@ -3,10 +3,10 @@
 // What the dialog suites share: a main window to centre on, the dialog under test, a record
 // of the addresses handed to the desktop and of the message boxes.
 
-#include "MainFrm.h"
-#include "MessagePresenter.h"
-#include "Quitting.h"
 #include "UrlRecorder.h"
+#include "app/MainFrm.h"
+#include "platform/MessagePresenter.h"
+#include "platform/Quitting.h"
 
 #include <QColor>
 #include <QDesktopServices>

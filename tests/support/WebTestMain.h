@@ -3,7 +3,7 @@
 // main() for suites that use the embedded browser: it shares its OpenGL context with the
 // widgets, which has to be said before the application object exists.
 
-#include "Application.h"
+#include "platform/Application.h"
 
 #include <QApplication>
 #include <QTest>

@@ -2,7 +2,7 @@
 // in FILE again and again, alternating the two pairs of values, until it is killed. It prints
 // "ready" once, just before the first save.
 
-#include "IniFile.h"
+#include "platform/files/IniFile.h"
 
 #include <QString>
 #include <cstdio>

@@ -1,13 +1,13 @@
 // Shows each dialog over the main window and saves what the screen shows as PNG files, for
 // the README. Run it under an X server (scripts/dialog-screenshots.sh uses xvfb-run).
 
-#include "AboutFrm.h"
-#include "Application.h"
-#include "FBAppSettingsFrm.h"
-#include "LocalHttpServer.h"
-#include "SampleSite.h"
-#include "VersionFrm.h"
-#include "support/DialogTestSupport.h"
+#include "dialogs/AboutFrm.h"
+#include "dialogs/FBAppSettingsFrm.h"
+#include "dialogs/VersionFrm.h"
+#include "platform/Application.h"
+#include "tests/support/DialogTestSupport.h"
+#include "tests/support/LocalHttpServer.h"
+#include "tests/support/SampleSite.h"
 
 #include <QDir>
 #include <QGuiApplication>

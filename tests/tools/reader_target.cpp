@@ -9,12 +9,12 @@
 // Prints "ready" once every window is on the screen; ends when the main window closes or the
 // application is asked to quit (the download link does that).
 
-#include "AboutFrm.h"
-#include "Application.h"
-#include "FBAppSettingsFrm.h"
-#include "LocalHttpServer.h"
-#include "VersionFrm.h"
-#include "support/DialogTestSupport.h"
+#include "dialogs/AboutFrm.h"
+#include "dialogs/FBAppSettingsFrm.h"
+#include "dialogs/VersionFrm.h"
+#include "platform/Application.h"
+#include "tests/support/DialogTestSupport.h"
+#include "tests/support/LocalHttpServer.h"
 
 #include <QTest>
 #include <cstdio>

@@ -5,12 +5,12 @@
 //
 //   window_screenshot OUT.png [--offline] [--about]
 
-#include "AboutFrm.h"
-#include "Application.h"
-#include "DialogSupport.h"
-#include "HeadStart.h"
-#include "MainFrm.h"
-#include "SampleSite.h"
+#include "app/HeadStart.h"
+#include "app/MainFrm.h"
+#include "dialogs/AboutFrm.h"
+#include "dialogs/DialogSupport.h"
+#include "platform/Application.h"
+#include "tests/support/SampleSite.h"
 
 #include <QApplication>
 #include <QGuiApplication>
