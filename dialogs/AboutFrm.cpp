@@ -18,10 +18,10 @@ const QString TAboutForm::kProductTitle = QStringLiteral("Harrowfinch");
 const QString TAboutForm::kPicture = QStringLiteral(":/harrowfinch/picture.png");
 
 TAboutForm::TAboutForm(QWidget* parent)
-    : TForm(parent, Qt::Dialog | Qt::FramelessWindowHint)
+    : Form(parent, Qt::Dialog | Qt::FramelessWindowHint)
     , m_ui(std::make_unique<Ui::TAboutForm>())
 {
-    InitDialogResources();
+    initDialogResources();
     m_ui->setupUi(this);
     setFixedSize(size());
     // picture.png, or picture@2x.png where a screen has the density for it.
@@ -42,7 +42,7 @@ TAboutForm::TAboutForm(QWidget* parent)
         QStringLiteral("public domain."),
     });
 
-    connect(m_ui->Image1, &TClickLabel::clicked, this,
+    connect(m_ui->Image1, &ClickLabel::clicked, this,
             ErrorBox::guarded([this] { Image1Click(m_ui->Image1); }));
     connect(m_ui->ResourcesBtn, &QPushButton::clicked, this,
             ErrorBox::guarded([this](bool) { ResourcesBtnClick(m_ui->ResourcesBtn); }));

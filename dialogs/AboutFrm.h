@@ -10,7 +10,7 @@ class TAboutForm;
 
 // The About box: the product picture, title and running version, credits, and buttons for the
 // maker's home page, help and close. Borderless; centred over the main window at each showing.
-class TAboutForm : public TForm
+class TAboutForm : public Form
 {
     Q_OBJECT
 

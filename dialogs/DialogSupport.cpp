@@ -6,14 +6,14 @@
 #include "platform/ui/Look.h"
 #include "resources/Resources.h"
 
-void InitDialogResources()
+void initDialogResources()
 {
     harrowfinchInitResources();
     // Registers the fonts the dialogs name.
     Look::windowFont();
 }
 
-void ShowRequestedDialogs(bool about, bool settings)
+void showRequestedDialogs(bool about, bool settings)
 {
     const auto bringUp = [](QWidget* dialog) {
         if (!dialog)

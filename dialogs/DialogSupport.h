@@ -9,11 +9,11 @@ class TFBAppSettingsForm;
 class TVersionForm;
 
 // Registers the dialogs' glyphs and pictures, which live in a static library, and their fonts.
-void InitDialogResources();
+void initDialogResources();
 
 // Shows the About box and/or the settings dialog over the main window, as the command line
 // asked (the dialogs exist already).
-void ShowRequestedDialogs(bool about, bool settings);
+void showRequestedDialogs(bool about, bool settings);
 
 // The three dialogs start-up makes, hidden, in their order (version notice, About, settings),
 // each behind its unit's window reference for as long as this object lives. The main window

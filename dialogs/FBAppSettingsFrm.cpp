@@ -16,14 +16,14 @@ TFBAppSettingsForm* FBAppSettingsForm = nullptr;
 }
 
 TFBAppSettingsForm::TFBAppSettingsForm(QWidget* parent)
-    : TForm(parent)
+    : Form(parent)
     , m_ui(std::make_unique<Ui::TFBAppSettingsForm>())
 {
-    InitDialogResources();
+    initDialogResources();
     m_ui->setupUi(this);
     // The glyphs are the main window's: it is created first.
     if (MainFrm::MainForm) {
-        for (TcxButton* button : findChildren<TcxButton*>())
+        for (GlyphButton* button : findChildren<GlyphButton*>())
             button->setImages(MainFrm::MainForm->cxSmallImages);
     }
     connect(m_ui->SaveBtn, &QPushButton::clicked, this,

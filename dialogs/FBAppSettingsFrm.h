@@ -11,7 +11,7 @@ class TFBAppSettingsForm;
 // The ID and secret of a Facebook application: kept in the shared state and saved in the
 // settings file. Centred over the main window at its first showing; later showings keep the
 // position.
-class TFBAppSettingsForm : public TForm
+class TFBAppSettingsForm : public Form
 {
     Q_OBJECT
 

@@ -16,7 +16,7 @@ namespace VersionFrm {
 
 TVersionForm* VersionForm = nullptr;
 
-QString GeneralFloat(double value, const QString& decimalPoint)
+QString generalFloat(double value, const QString& decimalPoint)
 {
     if (value == 0)
         return QStringLiteral("0");
@@ -53,24 +53,24 @@ QString GeneralFloat(double value, const QString& decimalPoint)
     return out + digits.left(whole) + decimalPoint + digits.mid(whole);
 }
 
-QString TimeStamp(int msecsOfDay, const QString& decimalPoint)
+QString timeStamp(int msecsOfDay, const QString& decimalPoint)
 {
-    return GeneralFloat(msecsOfDay / 86400000.0, decimalPoint).remove(u'.');
+    return generalFloat(msecsOfDay / 86400000.0, decimalPoint).remove(u'.');
 }
 
 } // namespace VersionFrm
 
 TVersionForm::TVersionForm(QWidget* parent)
-    : TForm(parent, Qt::Tool)
+    : Form(parent, Qt::Tool)
     , m_ui(std::make_unique<Ui::TVersionForm>())
 {
-    InitDialogResources();
+    initDialogResources();
     m_ui->setupUi(this);
     setFixedSize(size());
     // The notice grows downwards to fit its text, as an auto-sized label does.
     QLabel* info = m_ui->InfoLabel;
     info->resize(info->width(), qMax(info->height(), info->heightForWidth(info->width())));
-    connect(m_ui->VersionsLabel, &TClickLabel::clicked, this,
+    connect(m_ui->VersionsLabel, &ClickLabel::clicked, this,
             ErrorBox::guarded([this] { VersionsLabelClick(m_ui->VersionsLabel); }));
     connect(m_ui->CloseBtn, &QPushButton::clicked, this,
             ErrorBox::guarded([this](bool) { CloseBtnClick(m_ui->CloseBtn); }));
@@ -88,7 +88,7 @@ void TVersionForm::FormShow(QObject*)
     m_ui->InstalledLabel->setText(QStringLiteral("Installed Version: ") + SOFTVERSION);
     m_ui->AvailableLabel->setText(QStringLiteral("Available Version: ") + SOFTCHECKEDVERSION);
     try {
-        const QString stamp = VersionFrm::TimeStamp(QTime::currentTime().msecsSinceStartOfDay(),
+        const QString stamp = VersionFrm::timeStamp(QTime::currentTime().msecsSinceStartOfDay(),
                                                     QLocale::system().decimalPoint());
         QString message;
         MyGetContents(VersionMessageURL + u'?' + stamp, message, kMaxMessageBytes);

@@ -10,7 +10,7 @@ class TVersionForm;
 
 // The new-version notice: both versions, a message the maker's server supplies at each
 // showing, and a link that opens the download page and ends the program.
-class TVersionForm : public TForm
+class TVersionForm : public Form
 {
     Q_OBJECT
 
@@ -41,8 +41,8 @@ extern TVersionForm* VersionForm;
 // The time stamp that keeps the message request from being cached: the time of day as a
 // fraction of a day in general format (up to 15 significant digits, the given decimal point,
 // exponent form such as 5.78703703703704E-5 below 0.0001), with every "." removed.
-QString TimeStamp(int msecsOfDay, const QString& decimalPoint);
+QString timeStamp(int msecsOfDay, const QString& decimalPoint);
 // The general format alone.
-QString GeneralFloat(double value, const QString& decimalPoint);
+QString generalFloat(double value, const QString& decimalPoint);
 
 } // namespace VersionFrm

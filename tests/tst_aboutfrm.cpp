@@ -40,10 +40,10 @@ void TestAboutForm::window()
     QVERIFY(m_form->windowFlags() & Qt::FramelessWindowHint);
     QCOMPARE(m_form->windowTitle(), QStringLiteral("About"));
     QCOMPARE(m_form->size(), QSize(421, 548));
-    QCOMPARE(child<TAdvPanel>("Panel1")->color(), QColor(124, 48, 6));
-    QCOMPARE(child<TAdvPanel>("AdvPanel2")->color(), QColor(Qt::white));
-    QCOMPARE(child<TAdvPanel>("AdvPanel2")->borderWidth(), 5);
-    const auto* picture = child<TClickLabel>("Image1");
+    QCOMPARE(child<BorderPanel>("Panel1")->color(), QColor(124, 48, 6));
+    QCOMPARE(child<BorderPanel>("AdvPanel2")->color(), QColor(Qt::white));
+    QCOMPARE(child<BorderPanel>("AdvPanel2")->borderWidth(), 5);
+    const auto* picture = child<ClickLabel>("Image1");
     QCOMPARE(picture->pixmap().size(), QSize(400, 306));
     QCOMPARE(picture->cursor().shape(), Qt::PointingHandCursor);
     // Frame colour all round the white panel.
@@ -149,12 +149,12 @@ void TestAboutForm::creditsLinkTheSites()
         return lines;
     };
     ScopedUrlRecorder recorder;
-    QCOMPARE(clickEachLink(child<THTMLabel>("HTMLabel1")), 3);
+    QCOMPARE(clickEachLink(child<HtmlLabel>("HTMLabel1")), 3);
     QCOMPARE(recorder.urls,
              (QList<QUrl> {QUrl(MainFrm::CorvaneURL), QUrl(MainFrm::HelpURL), QUrl(MainFrm::DownloadURL)}));
     recorder.urls.clear();
     // One link over two lines.
-    QCOMPARE(clickEachLink(child<THTMLabel>("HTMLabel2")), 2);
+    QCOMPARE(clickEachLink(child<HtmlLabel>("HTMLabel2")), 2);
     QCOMPARE(recorder.urls, (QList<QUrl>(2, QUrl(QStringLiteral("http://tango.freedesktop.org/")))));
 }
 
@@ -162,7 +162,7 @@ void TestAboutForm::productNameDrawnBold()
 {
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
-    auto* credits = child<THTMLabel>("HTMLabel1");
+    auto* credits = child<HtmlLabel>("HTMLabel1");
     const auto plain = [credits](const QString& text) {
         QLabel reference;
         reference.setFont(credits->font());

@@ -207,7 +207,7 @@ void TestCommandLine::requestedDialogsShowOverMainWindow()
     main->show();
     QVERIFY(QTest::qWaitForWindowExposed(main.get()));
 
-    ShowRequestedDialogs(options.about, options.settings);
+    showRequestedDialogs(options.about, options.settings);
     QCOMPARE(about->isVisible(), options.about);
     QCOMPARE(settings->isVisible(), options.settings);
     QVERIFY(main->isVisible());

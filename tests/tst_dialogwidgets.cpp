@@ -81,7 +81,7 @@ void TestDialogWidgets::lines()
     QFETCH(QString, shown);
     QCOMPARE(HtmlLabel::splitLines(text), lines);
     QCOMPARE(HtmlLabel::joinLines(lines), shown);
-    THTMLabel label;
+    HtmlLabel label;
     label.setHTMLText(lines);
     // The label holds the mark-up rebuilt (it loads nothing); it shows what the joined text shows.
     QTextDocument shownDoc;
@@ -115,7 +115,7 @@ void TestDialogWidgets::clickedLinksReachTheDesktopOnlyWhenSafe()
     QFETCH(QString, handed);
     ScopedUrlRecorder recorder;
 
-    THTMLabel label;
+    HtmlLabel label;
     label.resize(300, 60);
     label.setHTMLText({QStringLiteral("<a href=\"%1\">MMMMMMMMMMMMMMMMMMMM</a>").arg(href)});
     label.show();
@@ -187,7 +187,7 @@ void TestDialogWidgets::w7PanelPaintsGradientBorderAndRoundCorners()
     palette.setColor(QPalette::Window, Qt::red);
     back.setPalette(palette);
     back.resize(417, 177);
-    TW7Panel panel(&back);
+    GradientPanel panel(&back);
     panel.setGeometry(0, 0, 417, 177);
     const QImage image = back.grab().toImage();
 
@@ -195,12 +195,12 @@ void TestDialogWidgets::w7PanelPaintsGradientBorderAndRoundCorners()
         return qAbs(actual.red() - wanted.red()) <= 3 && qAbs(actual.green() - wanted.green()) <= 3
             && qAbs(actual.blue() - wanted.blue()) <= 3;
     };
-    QVERIFY2(near(image.pixelColor(200, 1), TW7Panel::kTop), qPrintable(image.pixelColor(200, 1).name()));
+    QVERIFY2(near(image.pixelColor(200, 1), GradientPanel::kTop), qPrintable(image.pixelColor(200, 1).name()));
     QVERIFY2(near(image.pixelColor(200, 175), Qt::white), qPrintable(image.pixelColor(200, 175).name()));
     const QColor middle = image.pixelColor(200, 88);
     QVERIFY(middle.blue() > 250 && middle.red() > 237 && middle.red() < 255);
     for (const QPoint p : {QPoint(200, 0), QPoint(200, 176), QPoint(0, 88), QPoint(416, 88)})
-        QVERIFY2(near(image.pixelColor(p), TW7Panel::kBorder), qPrintable(image.pixelColor(p).name()));
+        QVERIFY2(near(image.pixelColor(p), GradientPanel::kBorder), qPrintable(image.pixelColor(p).name()));
     // The corners are round: the background shows in the very corner pixels.
     for (const QPoint p : {QPoint(0, 0), QPoint(416, 0), QPoint(0, 176), QPoint(416, 176)})
         QCOMPARE(image.pixelColor(p), QColor(Qt::red));
@@ -208,7 +208,7 @@ void TestDialogWidgets::w7PanelPaintsGradientBorderAndRoundCorners()
 
 void TestDialogWidgets::advPanelPaintsBorderWidth()
 {
-    TAdvPanel panel;
+    BorderPanel panel;
     panel.resize(40, 30);
     panel.setColor(Qt::white);
     panel.setBorderColor(QColor(124, 48, 6));
@@ -223,8 +223,8 @@ void TestDialogWidgets::advPanelPaintsBorderWidth()
 
 void TestDialogWidgets::buttonIsNeverDefault()
 {
-    TForm dialog;
-    auto* button = new TcxButton(&dialog);
+    Form dialog;
+    auto* button = new GlyphButton(&dialog);
     int clicks = 0;
     connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
     dialog.show();
@@ -245,7 +245,7 @@ void TestDialogWidgets::buttonIsNeverDefault()
 namespace {
 
 // A dialog whose show handler fails the first time it runs.
-class FailingOnceForm : public TForm
+class FailingOnceForm : public Form
 {
 public:
     int shows = 0;
@@ -298,7 +298,7 @@ void TestDialogWidgets::boldLooksBold()
     bold.setFont(font);
     bold.adjustSize();
     // Mark-up, as the HTML labels show it.
-    THTMLabel marked;
+    HtmlLabel marked;
     marked.setWordWrap(false);
     marked.setFont(regular.font());
     marked.setHTMLText({QStringLiteral("<b>%1</b>").arg(text)});
@@ -318,13 +318,13 @@ void TestDialogWidgets::underlineClearsDescenders()
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setPixelSize(11);
     font.setBold(true);
-    TClickLabel plain;
+    ClickLabel plain;
     plain.setText(QStringLiteral("go to the  Download Page"));
     plain.setFont(font);
     // As high as the notice's link.
     plain.resize(plain.sizeHint().width(), 16);
     font.setUnderline(true);
-    TClickLabel underlined;
+    ClickLabel underlined;
     underlined.setText(plain.text());
     underlined.setFont(font);
     underlined.resize(plain.size());

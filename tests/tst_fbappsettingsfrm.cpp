@@ -121,7 +121,7 @@ void TestFBAppSettingsForm::buttonImages()
 {
     QFETCH(QString, name);
     QFETCH(int, index);
-    const auto* button = m_form->findChild<TcxButton*>(name);
+    const auto* button = m_form->findChild<GlyphButton*>(name);
     QVERIFY(button);
     QCOMPARE(button->imageIndex(), index);
     QCOMPARE(imageOf(button->icon()), imageOf(m_main->cxSmallImages.icon(index)));

@@ -57,7 +57,7 @@ QByteArray redPng()
 }
 
 // Lays the label out and paints it, as showing it does: pictures are looked up then.
-QImage shown(THTMLabel& label)
+QImage shown(HtmlLabel& label)
 {
     label.resize(300, 200);
     label.heightForWidth(300);
@@ -153,7 +153,7 @@ void TestHtmlLabel::namedFilesAreNeverOpened()
     QVERIFY(QDir::setCurrent(m_dir.path()));
 
     FifoWatch watch(QFile::encodeName(fifo));
-    THTMLabel label;
+    HtmlLabel label;
     label.setHTMLText({html.arg(fifo)});
     shown(label);
     const bool opened = watch.stop();
@@ -192,7 +192,7 @@ void TestHtmlLabel::endlessFileIsNeverRead()
     QCOMPARE(setrlimit(RLIMIT_AS, &bounded), 0);
 #endif
     bool failed = false;
-    THTMLabel label;
+    HtmlLabel label;
     try {
         label.setHTMLText({html});
         shown(label);
@@ -231,10 +231,10 @@ void TestHtmlLabel::picturesAreNotShown_data()
 void TestHtmlLabel::picturesAreNotShown()
 {
     QFETCH(QString, html);
-    THTMLabel label;
+    HtmlLabel label;
     label.setHTMLText({html});
     const QImage image = shown(label);
-    THTMLabel textOnly;
+    HtmlLabel textOnly;
     textOnly.setHTMLText({QStringLiteral("<b>New</b>")});
     shown(textOnly);
 
@@ -251,7 +251,7 @@ void TestHtmlLabel::picturesAreNotShown()
 // own links.
 void TestHtmlLabel::linksAreLinkObjectsForReaders()
 {
-    THTMLabel label;
+    HtmlLabel label;
     label.setHTMLText(
         {QStringLiteral("Read <a href=\"http://a.example/1\">the <b>first</b> notes</a> and"),
          QStringLiteral("<a href=\"https://b.example/2\">a second link that runs over two lines</a>.")});

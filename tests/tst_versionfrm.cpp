@@ -37,7 +37,7 @@ QImage plainPicture(const QLabel* like, const QString& text)
 
 // What the message label draws: the shown text, line for line, with the bold word (if any)
 // visibly heavier than the same text drawn plainly.
-void checkDrawnMessage(THTMLabel* label, const QString& shown, const QString& boldWord)
+void checkDrawnMessage(HtmlLabel* label, const QString& shown, const QString& boldWord)
 {
     const QImage drawn = Ink::of(label);
     QCOMPARE(Ink::bands(drawn).size(), shown.count(u'\n') + 1);
@@ -198,7 +198,7 @@ void TestVersionForm::stamp()
     QFETCH(int, msecs);
     QFETCH(QString, point);
     QFETCH(QString, stamp);
-    QCOMPARE(VersionFrm::TimeStamp(msecs, point), stamp);
+    QCOMPARE(VersionFrm::timeStamp(msecs, point), stamp);
 }
 
 void TestVersionForm::layout_data()
@@ -280,7 +280,7 @@ void TestVersionForm::message()
     m_form->VersionMessage(msg, display);
     QCOMPARE(m_form->outerGeometry().height(), height);
     QCOMPARE(m_form->frameGeometry().height(), height);
-    auto* label = child<THTMLabel>("MessageLabel");
+    auto* label = child<HtmlLabel>("MessageLabel");
     QCOMPARE(label->isVisible(), height == 520);
     QCOMPARE(child<QWidget>("MessagePanel")->isVisible(), height == 520);
     if (height == 520)
@@ -326,7 +326,7 @@ void TestVersionForm::reply()
                  .hasMatch(),
              qPrintable(target));
     QCOMPARE(m_form->outerGeometry().height(), height);
-    auto* label = child<THTMLabel>("MessageLabel");
+    auto* label = child<HtmlLabel>("MessageLabel");
     QCOMPARE(label->isVisible(), height == 520);
     if (height == 520)
         checkDrawnMessage(label, shown, body.contains("<b>") ? QStringLiteral("new") : QString());
@@ -415,7 +415,7 @@ void TestVersionForm::messageLinkWithOtherSchemeIsNotOpened()
     ScopedUrlRecorder recorder;
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
-    auto* label = child<THTMLabel>("MessageLabel");
+    auto* label = child<HtmlLabel>("MessageLabel");
     m_form->VersionMessage(QStringLiteral("<a href=\"file:///etc/passwd\">MMMMMMMMMMMMMMMMMMMMMM</a>"),
                            QStringLiteral("show"));
     QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(20, 8));
@@ -430,9 +430,9 @@ void TestVersionForm::downloadLinkDrawnBoldAndUnderlined()
 {
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
-    auto* link = child<TClickLabel>("VersionsLabel");
+    auto* link = child<ClickLabel>("VersionsLabel");
     const auto drawnLike = [link](bool bold, bool underline) {
-        TClickLabel reference;
+        ClickLabel reference;
         QFont font = link->font();
         font.setBold(bold);
         font.setUnderline(underline);

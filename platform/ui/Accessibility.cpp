@@ -21,11 +21,11 @@ namespace {
 class ClickLabelAccessible : public QAccessibleWidget, public QAccessibleImageInterface
 {
 public:
-    explicit ClickLabelAccessible(TClickLabel* label)
+    explicit ClickLabelAccessible(ClickLabel* label)
         : QAccessibleWidget(label)
     { }
 
-    TClickLabel* label() const { return static_cast<TClickLabel*>(widget()); }
+    ClickLabel* label() const { return static_cast<ClickLabel*>(widget()); }
     bool showsPicture() const { return !label()->pixmap().isNull(); }
 
     QAccessible::Role role() const override
@@ -163,7 +163,7 @@ QRect linkArea(const QLabel* label, int start, int end)
 class HtmlLinkAccessible : public QAccessibleInterface, public QAccessibleActionInterface
 {
 public:
-    HtmlLinkAccessible(THTMLabel* label, const Link& link)
+    HtmlLinkAccessible(HtmlLabel* label, const Link& link)
         : m_label(label)
         , m_link(link)
     { }
@@ -218,7 +218,7 @@ public:
     }
 
 private:
-    QPointer<THTMLabel> m_label;
+    QPointer<HtmlLabel> m_label;
     Link m_link;
 };
 
@@ -227,7 +227,7 @@ private:
 class HtmlLabelAccessible : public QAccessibleWidget
 {
 public:
-    explicit HtmlLabelAccessible(THTMLabel* label)
+    explicit HtmlLabelAccessible(HtmlLabel* label)
         : QAccessibleWidget(label, QAccessible::StaticText)
     { }
     ~HtmlLabelAccessible() override { dropLinks(); }
@@ -272,7 +272,7 @@ public:
     }
 
 private:
-    THTMLabel* label() const { return static_cast<THTMLabel*>(widget()); }
+    HtmlLabel* label() const { return static_cast<HtmlLabel*>(widget()); }
 
     const QList<QAccessible::Id>& links() const
     {
@@ -335,10 +335,10 @@ private:
 
 QAccessibleInterface* factory(const QString& className, QObject* object)
 {
-    if (className == QLatin1String("TClickLabel"))
-        return new ClickLabelAccessible(static_cast<TClickLabel*>(object));
-    if (className == QLatin1String("THTMLabel"))
-        return new HtmlLabelAccessible(static_cast<THTMLabel*>(object));
+    if (className == QLatin1String("ClickLabel"))
+        return new ClickLabelAccessible(static_cast<ClickLabel*>(object));
+    if (className == QLatin1String("HtmlLabel"))
+        return new HtmlLabelAccessible(static_cast<HtmlLabel*>(object));
     if (object == QCoreApplication::instance() && object->inherits("QGuiApplication"))
         return new ApplicationAccessible;
     return nullptr;

@@ -23,14 +23,14 @@ QPoint platformCentredOn(const QRect& owner, const QSize& own, const QRect& desk
 
 } // namespace FormPlacement
 
-TForm::TForm(QWidget* parent, Qt::WindowFlags flags)
+Form::Form(QWidget* parent, Qt::WindowFlags flags)
     : QDialog(parent, flags)
     , m_frame(new FrameTracker(this))
 {
     m_frame->corrected = [this](const QMargins& assumed) { mendFrame(assumed); };
 }
 
-void TForm::setVisible(bool visible)
+void Form::setVisible(bool visible)
 {
     if (visible && !isVisible()) {
         // A show handler that lets events run (a fetch does) must not start itself again.
@@ -55,26 +55,26 @@ void TForm::setVisible(bool visible)
     QDialog::setVisible(visible);
 }
 
-void TForm::FormShow(QObject*) { }
+void Form::FormShow(QObject*) { }
 
-void TForm::keyPressEvent(QKeyEvent* event)
+void Form::keyPressEvent(QKeyEvent* event)
 {
     if (event->matches(QKeySequence::Cancel))
         return;
     QDialog::keyPressEvent(event);
 }
 
-void TForm::setFrameModel(const QWidget* window)
+void Form::setFrameModel(const QWidget* window)
 {
     m_frame->setModel(window);
 }
 
-QMargins TForm::frameMargins() const
+QMargins Form::frameMargins() const
 {
     return m_frame->frame();
 }
 
-void TForm::mendFrame(const QMargins& assumed)
+void Form::mendFrame(const QMargins& assumed)
 {
     const QMargins real = m_frame->frame();
     if (m_outerHeight)
@@ -88,19 +88,19 @@ void TForm::mendFrame(const QMargins& assumed)
     }
 }
 
-QRect TForm::outerGeometry() const
+QRect Form::outerGeometry() const
 {
     return geometry().marginsAdded(frameMargins());
 }
 
-void TForm::setOuterHeight(int height)
+void Form::setOuterHeight(int height)
 {
     m_outerHeight = height;
     const QMargins m = frameMargins();
     setFixedHeight(qMax(0, height - m.top() - m.bottom()));
 }
 
-void TForm::moveOuter(const QPoint& topLeft)
+void Form::moveOuter(const QPoint& topLeft)
 {
     m_placedAt = topLeft;
     WindowFrame::moveOuter(this, topLeft, frameMargins());

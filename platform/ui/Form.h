@@ -23,12 +23,12 @@ QPoint platformCentredOn(const QRect& owner, const QSize& own, const QRect& desk
 
 // The base of the dialogs: FormShow runs before the dialog becomes visible, so it is never
 // seen in between; Escape closes nothing (there is no cancel button).
-class TForm : public QDialog
+class Form : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit TForm(QWidget* parent = nullptr, Qt::WindowFlags flags = {});
+    explicit Form(QWidget* parent = nullptr, Qt::WindowFlags flags = {});
 
     void setVisible(bool visible) override;
 

@@ -7,7 +7,7 @@
 #include <QDesktopServices>
 #include <QUrl>
 
-THTMLabel::THTMLabel(QWidget* parent)
+HtmlLabel::HtmlLabel(QWidget* parent)
     : QLabel(parent)
 {
     setTextFormat(Qt::RichText);
@@ -16,26 +16,24 @@ THTMLabel::THTMLabel(QWidget* parent)
     setOpenExternalLinks(false);
     setTextInteractionFlags(Qt::LinksAccessibleByMouse);
     setFocusPolicy(Qt::NoFocus);
-    connect(this, &QLabel::linkActivated, this, &THTMLabel::openLink);
+    connect(this, &QLabel::linkActivated, this, &HtmlLabel::openLink);
     Accessibility::install();
 }
 
-void THTMLabel::setHTMLText(const QStringList& lines)
+void HtmlLabel::setHTMLText(const QStringList& lines)
 {
     m_lines = lines;
-    setText(InertHtml::fromHtml(HtmlLabel::joinLines(lines)));
+    setText(InertHtml::fromHtml(joinLines(lines)));
 }
 
-void THTMLabel::openLink(const QString& link)
+void HtmlLabel::openLink(const QString& link)
 {
-    const QUrl target = HtmlLabel::linkTarget(link);
+    const QUrl target = linkTarget(link);
     if (!target.isEmpty())
         QDesktopServices::openUrl(target);
 }
 
-namespace HtmlLabel {
-
-QStringList splitLines(const QString& text)
+QStringList HtmlLabel::splitLines(const QString& text)
 {
     QStringList lines;
     qsizetype begin = 0;
@@ -52,21 +50,20 @@ QStringList splitLines(const QString& text)
     return lines;
 }
 
-QString joinLines(const QStringList& lines)
+QString HtmlLabel::joinLines(const QStringList& lines)
 {
     return lines.join(u' ');
 }
 
-QUrl linkTarget(const QString& link)
+QUrl HtmlLabel::linkTarget(const QString& link)
 {
     if (!link.contains(QLatin1String("://")) && !link.contains(QLatin1String("mailto:")))
         return {};
     return AddressRule::forDesktop(QUrl(link, QUrl::TolerantMode));
 }
 
-bool opensLink(const QString& link)
+bool HtmlLabel::opensLink(const QString& link)
 {
     return !linkTarget(link).isEmpty();
 }
 
-} // namespace HtmlLabel

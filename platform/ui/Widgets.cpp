@@ -10,11 +10,11 @@
 #include <QPainterPath>
 #include <QStyle>
 
-TW7Panel::TW7Panel(QWidget* parent)
+GradientPanel::GradientPanel(QWidget* parent)
     : QWidget(parent)
 { }
 
-void TW7Panel::paintEvent(QPaintEvent*)
+void GradientPanel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -28,29 +28,29 @@ void TW7Panel::paintEvent(QPaintEvent*)
     painter.drawRoundedRect(box, kRadius, kRadius);
 }
 
-TAdvPanel::TAdvPanel(QWidget* parent)
+BorderPanel::BorderPanel(QWidget* parent)
     : QWidget(parent)
 { }
 
-void TAdvPanel::setColor(const QColor& color)
+void BorderPanel::setColor(const QColor& color)
 {
     m_color = color;
     update();
 }
 
-void TAdvPanel::setBorderColor(const QColor& color)
+void BorderPanel::setBorderColor(const QColor& color)
 {
     m_borderColor = color;
     update();
 }
 
-void TAdvPanel::setBorderWidth(int width)
+void BorderPanel::setBorderWidth(int width)
 {
     m_borderWidth = qMax(0, width);
     update();
 }
 
-void TAdvPanel::paintEvent(QPaintEvent*)
+void BorderPanel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), m_borderWidth > 0 ? borderColor() : m_color);
@@ -60,19 +60,19 @@ void TAdvPanel::paintEvent(QPaintEvent*)
             m_color);
 }
 
-TClickLabel::TClickLabel(QWidget* parent)
+ClickLabel::ClickLabel(QWidget* parent)
     : QLabel(parent)
 {
     Accessibility::install();
 }
 
-void TClickLabel::click()
+void ClickLabel::click()
 {
     if (isEnabled())
         emit clicked();
 }
 
-void TClickLabel::paintEvent(QPaintEvent* event)
+void ClickLabel::paintEvent(QPaintEvent* event)
 {
     if (!font().underline() || text().isEmpty() || textFormat() == Qt::RichText || wordWrap()) {
         QLabel::paintEvent(event);
@@ -94,13 +94,13 @@ void TClickLabel::paintEvent(QPaintEvent* event)
                      palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
 }
 
-void TClickLabel::mousePressEvent(QMouseEvent* event)
+void ClickLabel::mousePressEvent(QMouseEvent* event)
 {
     m_pressed = event->button() == Qt::LeftButton;
     QLabel::mousePressEvent(event);
 }
 
-void TClickLabel::mouseReleaseEvent(QMouseEvent* event)
+void ClickLabel::mouseReleaseEvent(QMouseEvent* event)
 {
     const bool released
         = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
@@ -110,20 +110,20 @@ void TClickLabel::mouseReleaseEvent(QMouseEvent* event)
         click();
 }
 
-TcxButton::TcxButton(QWidget* parent)
+GlyphButton::GlyphButton(QWidget* parent)
     : QPushButton(parent)
 {
     setAutoDefault(false);
     setDefault(false);
 }
 
-void TcxButton::setImages(const ImageList& images)
+void GlyphButton::setImages(const ImageList& images)
 {
     setIcon(images.icon(m_imageIndex));
     setIconSize(images.imageSize());
 }
 
-void TcxButton::keyPressEvent(QKeyEvent* event)
+void GlyphButton::keyPressEvent(QKeyEvent* event)
 {
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
         && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {

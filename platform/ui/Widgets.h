@@ -9,12 +9,12 @@ class ImageList;
 
 // A light bordered panel: one vertical gradient from RGB 237,243,252 to white, rounded
 // corners and a one-pixel border in RGB 142,156,173.
-class TW7Panel : public QWidget
+class GradientPanel : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit TW7Panel(QWidget* parent = nullptr);
+    explicit GradientPanel(QWidget* parent = nullptr);
 
     static constexpr QColor kTop {237, 243, 252};
     static constexpr QColor kBottom {255, 255, 255};
@@ -27,7 +27,7 @@ protected:
 
 // A flat panel of one colour with a border of a given width drawn inside its edge. The border
 // is in the panel's own colour unless it is given one, so it reads as a margin.
-class TAdvPanel : public QWidget
+class BorderPanel : public QWidget
 {
     Q_OBJECT
     Q_PROPERTY(QColor color READ color WRITE setColor)
@@ -35,7 +35,7 @@ class TAdvPanel : public QWidget
     Q_PROPERTY(int borderWidth READ borderWidth WRITE setBorderWidth)
 
 public:
-    explicit TAdvPanel(QWidget* parent = nullptr);
+    explicit BorderPanel(QWidget* parent = nullptr);
 
     QColor color() const { return m_color; }
     void setColor(const QColor& color);
@@ -55,12 +55,12 @@ private:
 
 // A label (text or picture) that reports a left click. An underlined text is underlined below
 // its descenders: at small sizes the font's own underline runs through them ("go" reads "oo").
-class TClickLabel : public QLabel
+class ClickLabel : public QLabel
 {
     Q_OBJECT
 
 public:
-    explicit TClickLabel(QWidget* parent = nullptr);
+    explicit ClickLabel(QWidget* parent = nullptr);
 
     // What a left click does: a reader's Press action runs it too.
     void click();
@@ -79,13 +79,13 @@ private:
 
 // A push button with a glyph. It is never a default button: Enter and Space press it only
 // when it has the focus. imageIndex names its image in an image list (-1: none).
-class TcxButton : public QPushButton
+class GlyphButton : public QPushButton
 {
     Q_OBJECT
     Q_PROPERTY(int imageIndex READ imageIndex WRITE setImageIndex)
 
 public:
-    explicit TcxButton(QWidget* parent = nullptr);
+    explicit GlyphButton(QWidget* parent = nullptr);
 
     int imageIndex() const { return m_imageIndex; }
     void setImageIndex(int index) { m_imageIndex = index; }

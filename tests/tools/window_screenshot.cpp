@@ -68,7 +68,7 @@ int main(int argc, char* argv[])
         return 3;
     }
     if (about) {
-        ShowRequestedDialogs(true, false);
+        showRequestedDialogs(true, false);
         if (!AboutFrm::AboutForm || !QTest::qWaitForWindowExposed(AboutFrm::AboutForm))
             return 4;
     }
