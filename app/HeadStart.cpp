@@ -73,10 +73,11 @@ PreparedPictures prepared;
 void begin()
 {
     // Fontconfig's set-up, which the first text drawn waits for: it buys about 3 % of the first
-    // frame (8 ms of 150, medians of 30 rounds on a busy 2-core machine).
+    // frame (8 ms of 120 on an idle 2-core machine, medians of 40 interleaved rounds).
     Look::prepareFonts();
     // The pictures, decoded with libpng instead of by Qt's image plugins after the application
-    // object exists: about 3 % of the first frame (5 ms of 150, measured the same way).
+    // object exists: no share measurable on an idle machine (0.1 ms), about 3 % (5 ms of 150, 30
+    // rounds) while other builds kept both cores busy.
     if (prepared.decoder.joinable())
         return;
     harrowfinchInitResources();
