@@ -1,4 +1,4 @@
-#include "app/HeadStart.h"
+#include "app/ProgramStart.h"
 #include "app/MainFrm.h"
 #include "app/UpdateCheck.h"
 #include "dialogs/DialogSupport.h"
@@ -20,17 +20,8 @@ int main(int argc, char* argv[])
     if (options.outcome != CommandLine::Outcome::Run)
         return options.answer();
 
-    // The embedded browser shares its OpenGL context with the widgets; this must precede the
-    // application object.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    // On other cores while the application object is built.
-    HeadStart::begin();
     // The toolkit's own options (-reverse, -style, ...) are not ours: it sees only the program.
-    int qtArgc = 1;
-    char* qtArgv[] = {argv[0], nullptr};
-    Application app(qtArgc, qtArgv);
-    // Ties the windows to the desktop entry (its icon and name on Wayland).
-    QGuiApplication::setDesktopFileName(QStringLiteral(HARROWFINCH_APP_ID));
+    const ProgramStart start(argv[0]);
 
     // The main window comes first: its creation handler fills the shared state the dialogs read.
     auto mainForm = std::make_unique<TMainForm>();

@@ -6,7 +6,7 @@
 //   bench_startup_app --frame URL   until the window's first frame is drawn
 
 #include "StartupProbe.h"
-#include "app/HeadStart.h"
+#include "app/ProgramStart.h"
 #include "app/MainFrm.h"
 #include "dialogs/DialogSupport.h"
 #include "platform/Application.h"
@@ -17,14 +17,7 @@
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    // On other cores while the application object is built.
-    HeadStart::begin();
-    // As the entry routine: the toolkit sees only the program; the windows carry the icon.
-    int qtArgc = 1;
-    char* qtArgv[] = {argv[0], nullptr};
-    Application app(qtArgc, qtArgv);
-    QGuiApplication::setDesktopFileName(QStringLiteral(HARROWFINCH_APP_ID));
+    const ProgramStart start(argv[0]);
     const bool frameOnly = argc > 2 && qstrcmp(argv[1], "--frame") == 0;
     if (argc < (frameOnly ? 3 : 2))
         return 64;

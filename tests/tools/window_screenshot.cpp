@@ -5,7 +5,7 @@
 //
 //   window_screenshot OUT.png [--offline] [--about]
 
-#include "app/HeadStart.h"
+#include "app/ProgramStart.h"
 #include "app/MainFrm.h"
 #include "dialogs/AboutFrm.h"
 #include "dialogs/DialogSupport.h"
@@ -35,12 +35,7 @@ int main(int argc, char* argv[])
     const QString out = args.first();
 
     // The entry routine's start-up, step for step.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    HeadStart::begin();
-    int qtArgc = 1;
-    char* qtArgv[] = {argv[0], nullptr};
-    Application app(qtArgc, qtArgv);
-    QGuiApplication::setDesktopFileName(QStringLiteral(HARROWFINCH_APP_ID));
+    const ProgramStart start(argv[0]);
 
     LocalHttpServer site;
     SampleSite::serveNotice(site);
