@@ -3,9 +3,11 @@
 // length reserved, then one decoding to text with the decoder the routine uses); peak memory of
 // each; 200 small pages through MyGetContents against bare in-process requests; and how long
 // the UI thread goes without processing a 5 ms timer while each routine fetches a trickle and a
-// 64 MiB body, beside an idle event loop with the same timer for the same time, interleaved.
+// 64 MiB body, beside an idle event loop with the same timer ticking on a thread of its own at
+// the same moments, interleaved.
 //
 //   bench_fetch            runs everything and prints the figures (exit 1 if a target is missed)
+//   bench_fetch --gaps     the UI gap rows only
 //   bench_fetch --serve    the server process (prints its port, serves until stdin closes)
 //   bench_fetch --measure getcontents|downloadsource|bare-declared|bare-local URL
 //                          one fetch in a fresh process: "<seconds> <peak bytes> <chars>"
@@ -17,19 +19,19 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QStringDecoder>
-#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
+#include <QStringDecoder>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <curl/curl.h>
-#include <functional>
-#include <langinfo.h>
 #include <iostream>
+#include <langinfo.h>
 #include <optional>
 #include <vector>
 
@@ -54,7 +56,8 @@ int serve()
     LocalHttpServer server;
     server.server().Get("/big", [](const httplib::Request&, httplib::Response& res) {
         res.set_content_provider(
-            kBodySize, "text/plain; charset=utf-8", [](size_t offset, size_t length, httplib::DataSink& sink) {
+            kBodySize, "text/plain; charset=utf-8",
+            [](size_t offset, size_t length, httplib::DataSink& sink) {
                 return sink.write(block.data(), std::min(length, block.size() - offset % block.size()));
             });
     });
@@ -196,54 +199,112 @@ struct Gaps
 {
     double longestMs = -1;
     double p99Ms = -1;
-    qint64 tookMs = 0;
+    // How long this thread ran on a CPU during its longest gap: a gap spent elsewhere is the
+    // machine's, one spent running is work in the thread's way.
+    double longestOnCpuMs = 0;
 };
 
-// The gaps between the runs of a 5 ms timer while `work` runs on this thread (it processes
-// events itself, as every fetch does, or runs an event loop).
-Gaps uiGaps(const std::function<void()>& work)
+// This thread's time on a CPU so far, in ms.
+double onCpuMs()
 {
-    QElapsedTimer clock;
-    qint64 last = 0;
-    std::vector<double> gaps;
-    gaps.reserve(4096);
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        gaps.push_back((now - last) / 1e6);
-        last = now;
-    });
-    ticker.start(5);
-    clock.start();
-    work();
-    gaps.push_back((clock.nsecsElapsed() - last) / 1e6);
-    std::sort(gaps.begin(), gaps.end());
-    Gaps result;
-    result.longestMs = gaps.back();
-    result.p99Ms = gaps[std::min(gaps.size() - 1, size_t(std::ceil(gaps.size() * 0.99)) - 1)];
-    result.tookMs = clock.elapsed();
-    return result;
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
-// The gaps of a fetch of `kind`, or none when it did not return the whole body.
-std::optional<Gaps> fetchGaps(const QString& kind, const QString& url, qint64 size)
+// The gaps between the runs of a 5 ms timer on the thread this object lives in, from start()
+// to stop(), both called on that thread.
+class GapRecorder : public QObject
 {
+public:
+    GapRecorder()
+    {
+        m_ticker.setTimerType(Qt::PreciseTimer);
+        connect(&m_ticker, &QTimer::timeout, this, &GapRecorder::tick);
+    }
+
+    void start()
+    {
+        m_gaps.clear();
+        m_gaps.reserve(4096);
+        m_result = Gaps();
+        m_lastOnCpu = onCpuMs();
+        m_ticker.start(5);
+        m_clock.start();
+        m_last = 0;
+    }
+
+    Gaps stop()
+    {
+        tick();
+        m_ticker.stop();
+        std::sort(m_gaps.begin(), m_gaps.end());
+        m_result.p99Ms = m_gaps[std::min(m_gaps.size() - 1, size_t(std::ceil(m_gaps.size() * 0.99)) - 1)];
+        return m_result;
+    }
+
+private:
+    void tick()
+    {
+        const qint64 now = m_clock.nsecsElapsed();
+        const double onCpu = onCpuMs();
+        const double gap = (now - m_last) / 1e6;
+        m_gaps.push_back(gap);
+        if (gap > m_result.longestMs) {
+            m_result.longestMs = gap;
+            m_result.longestOnCpuMs = onCpu - m_lastOnCpu;
+        }
+        m_last = now;
+        m_lastOnCpu = onCpu;
+    }
+
+    QTimer m_ticker {this};
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    double m_lastOnCpu = 0;
+    std::vector<double> m_gaps;
+    Gaps m_result;
+};
+
+struct GapPair
+{
+    Gaps ours;
+    Gaps idle;
+};
+
+// The gaps of this thread while it fetches (a fetch processes events itself), beside those of an
+// idle event loop ticking on a thread of its own at the same moments: a machine, a virtual one
+// above all, can stop as a whole for a moment, and only a loop running through the same moments
+// meets the same stops. None when the fetch did not return the whole body.
+std::optional<GapPair> fetchGaps(const QString& kind, const QString& url, qint64 size)
+{
+    QThread idleThread;
+    idleThread.start();
+    GapRecorder idle;
+    idle.moveToThread(&idleThread);
+    QMetaObject::invokeMethod(
+        &idle, [&idle] { idle.start(); }, Qt::BlockingQueuedConnection);
+
+    GapPair pair;
+    GapRecorder ours;
+    ours.start();
     QString text;
-    const Gaps gaps = uiGaps([&] { fetch(kind, url, text); });
+    fetch(kind, url, text);
+    pair.ours = ours.stop();
+
+    QThread* here = QThread::currentThread();
+    QMetaObject::invokeMethod(
+        &idle,
+        [&idle, &pair, here] {
+            pair.idle = idle.stop();
+            idle.moveToThread(here);
+        },
+        Qt::BlockingQueuedConnection);
+    idleThread.quit();
+    idleThread.wait();
     if (text.size() != size)
         return std::nullopt;
-    return gaps;
-}
-
-// An event loop with nothing to do for `ms`: what the machine itself does to the timer.
-Gaps idleGaps(qint64 ms)
-{
-    return uiGaps([ms] {
-        QEventLoop loop;
-        QTimer::singleShot(std::chrono::milliseconds(ms), Qt::PreciseTimer, &loop, &QEventLoop::quit);
-        loop.exec();
-    });
+    return pair;
 }
 
 } // namespace
@@ -260,6 +321,7 @@ int main(int argc, char** argv)
         [](const MessagePresenter::Message& m) { std::fprintf(stderr, "box: %s\n", qPrintable(m.text)); });
     if (argc > 3 && qstrcmp(argv[1], "--measure") == 0)
         return measure(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    const bool gapsOnly = argc > 1 && qstrcmp(argv[1], "--gaps") == 0;
 
     QProcess server;
     server.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--serve")});
@@ -274,83 +336,87 @@ int main(int argc, char** argv)
     const QString small = QStringLiteral("http://127.0.0.1:%1/small").arg(port);
     bool met = true;
 
-    // Each fetch in a fresh process, the four kinds interleaved round by round.
-    struct Figures
-    {
-        std::vector<double> seconds;
-        std::vector<double> peak;
-    };
     const QString kinds[4] = {QStringLiteral("getcontents"), QStringLiteral("bare-declared"),
                               QStringLiteral("downloadsource"), QStringLiteral("bare-local")};
     const char* names[4] = {"MyGetContents", "bare (declared)", "DownloadSource", "bare (locale)"};
-    Figures figures[4];
-    for (int i = 0; i < kRuns; ++i) {
-        for (int k = 0; k < 4; ++k) {
-            const QList<QByteArray> out
-                = run(QCoreApplication::applicationFilePath(), {"--measure", kinds[k], big})
-                      .trimmed()
-                      .split(' ');
-            if (out.size() != 3 || out[2].toLongLong() != kBodySize) {
-                std::fprintf(stderr, "%s did not return the whole body\n", qPrintable(kinds[k]));
-                return 1;
-            }
-            figures[k].seconds.push_back(out[0].toDouble());
-            figures[k].peak.push_back(out[1].toDouble());
-        }
-    }
-    std::printf("64 MiB from 127.0.0.1, each fetch in a fresh process, median of %d interleaved runs\n", kRuns);
-    std::printf("%-16s %9s %8s %12s %8s\n", "routine", "seconds", "/ bare", "peak memory", "/ bare");
-    for (int k = 0; k < 4; ++k) {
-        const double seconds = median(figures[k].seconds);
-        const double peak = median(figures[k].peak);
-        if (k % 2 == 1) {
-            std::printf("%-16s %9.3f %8s %8.1f MiB %8s\n", names[k], seconds, "", peak / (1024.0 * 1024.0), "");
-            continue;
-        }
-        const double timeRatio = seconds / median(figures[k + 1].seconds);
-        const double memoryRatio = peak / median(figures[k + 1].peak);
-        met = met && timeRatio <= kMaxTimeRatio && memoryRatio <= kMaxMemoryRatio;
-        std::printf("%-16s %9.3f %8.3f %8.1f MiB %8.3f\n", names[k], seconds, timeRatio, peak / (1024.0 * 1024.0),
-                    memoryRatio);
-    }
-
-    // Small pages in this process: per-call time of rounds of 200, ours and bare alternating.
-    std::vector<double> smallOurs;
-    std::vector<double> smallBare;
-    for (int i = 0; i < kRuns; ++i) {
-        for (int k = 0; k < 2; ++k) {
-            QElapsedTimer clock;
-            clock.start();
-            for (int call = 0; call < kSmallCalls; ++call) {
-                QString text;
-                if (k == 0)
-                    MyGetContents(small, text);
-                else
-                    bareFetch(small, true, text);
-                if (text.size() != kSmallSize) {
-                    std::fprintf(stderr, "a small page came back with %lld characters\n",
-                                 static_cast<long long>(text.size()));
+    if (!gapsOnly) {
+        // Each fetch in a fresh process, the four kinds interleaved round by round.
+        struct Figures
+        {
+            std::vector<double> seconds;
+            std::vector<double> peak;
+        };
+        Figures figures[4];
+        for (int i = 0; i < kRuns; ++i) {
+            for (int k = 0; k < 4; ++k) {
+                const QList<QByteArray> out
+                    = run(QCoreApplication::applicationFilePath(), {"--measure", kinds[k], big})
+                          .trimmed()
+                          .split(' ');
+                if (out.size() != 3 || out[2].toLongLong() != kBodySize) {
+                    std::fprintf(stderr, "%s did not return the whole body\n", qPrintable(kinds[k]));
                     return 1;
                 }
+                figures[k].seconds.push_back(out[0].toDouble());
+                figures[k].peak.push_back(out[1].toDouble());
             }
-            (k == 0 ? smallOurs : smallBare).push_back(clock.nsecsElapsed() / 1e3 / kSmallCalls);
         }
-    }
-    const double smallRatio = median(smallOurs) / median(smallBare);
-    met = met && smallRatio <= kMaxSmallRatio;
-    std::printf("%d x 1 KiB page, per call, median of %d interleaved rounds:\n", kSmallCalls, kRuns);
-    std::printf("%-16s %9.1f us %8.3f\n", "MyGetContents", median(smallOurs), smallRatio);
-    std::printf("%-16s %9.1f us\n", "bare (fresh handle)", median(smallBare));
+        std::printf("64 MiB from 127.0.0.1, each fetch in a fresh process, median of %d interleaved runs\n",
+                    kRuns);
+        std::printf("%-16s %9s %8s %12s %8s\n", "routine", "seconds", "/ bare", "peak memory", "/ bare");
+        for (int k = 0; k < 4; ++k) {
+            const double seconds = median(figures[k].seconds);
+            const double peak = median(figures[k].peak);
+            if (k % 2 == 1) {
+                std::printf("%-16s %9.3f %8s %8.1f MiB %8s\n", names[k], seconds, "",
+                            peak / (1024.0 * 1024.0), "");
+                continue;
+            }
+            const double timeRatio = seconds / median(figures[k + 1].seconds);
+            const double memoryRatio = peak / median(figures[k + 1].peak);
+            met = met && timeRatio <= kMaxTimeRatio && memoryRatio <= kMaxMemoryRatio;
+            std::printf("%-16s %9.3f %8.3f %8.1f MiB %8.3f\n", names[k], seconds, timeRatio,
+                        peak / (1024.0 * 1024.0), memoryRatio);
+        }
 
-    // Gaps between 5 ms ticks: each fetch in this process, then an idle loop for as long as the
-    // fetch took, rows interleaved round by round.
+        // Small pages in this process: per-call time of rounds of 200, ours and bare alternating.
+        std::vector<double> smallOurs;
+        std::vector<double> smallBare;
+        for (int i = 0; i < kRuns; ++i) {
+            for (int k = 0; k < 2; ++k) {
+                QElapsedTimer clock;
+                clock.start();
+                for (int call = 0; call < kSmallCalls; ++call) {
+                    QString text;
+                    if (k == 0)
+                        MyGetContents(small, text);
+                    else
+                        bareFetch(small, true, text);
+                    if (text.size() != kSmallSize) {
+                        std::fprintf(stderr, "a small page came back with %lld characters\n",
+                                     static_cast<long long>(text.size()));
+                        return 1;
+                    }
+                }
+                (k == 0 ? smallOurs : smallBare).push_back(clock.nsecsElapsed() / 1e3 / kSmallCalls);
+            }
+        }
+        const double smallRatio = median(smallOurs) / median(smallBare);
+        met = met && smallRatio <= kMaxSmallRatio;
+        std::printf("%d x 1 KiB page, per call, median of %d interleaved rounds:\n", kSmallCalls, kRuns);
+        std::printf("%-16s %9.1f us %8.3f\n", "MyGetContents", median(smallOurs), smallRatio);
+        std::printf("%-16s %9.1f us\n", "bare (fresh handle)", median(smallBare));
+    }
+
+    // Gaps between 5 ms ticks: each fetch in this process beside an idle loop on a thread of its
+    // own, rows interleaved round by round.
     struct GapRow
     {
         const char* name = nullptr;
         QString kind;
         QString url;
         qint64 size = 0;
-        std::vector<double> longest, p99, idleLongest, idleP99;
+        std::vector<double> longest, onCpu, p99, idleLongest, idleP99;
     };
     std::vector<GapRow> gapRows;
     const QString gapKinds[3] = {kinds[0], kinds[2], QStringLiteral("download")};
@@ -366,22 +432,24 @@ int main(int argc, char** argv)
     }
     for (int round = 0; round < kGapRounds; ++round) {
         for (GapRow& row : gapRows) {
-            const std::optional<Gaps> fetched = fetchGaps(row.kind, row.url, row.size);
-            if (!fetched) {
+            const std::optional<GapPair> gaps = fetchGaps(row.kind, row.url, row.size);
+            if (!gaps) {
                 std::fprintf(stderr, "%s did not return the whole body\n", row.name);
                 return 1;
             }
-            const Gaps idle = idleGaps(fetched->tookMs);
-            row.longest.push_back(fetched->longestMs);
-            row.p99.push_back(fetched->p99Ms);
-            row.idleLongest.push_back(idle.longestMs);
-            row.idleP99.push_back(idle.p99Ms);
+            row.longest.push_back(gaps->ours.longestMs);
+            row.onCpu.push_back(gaps->ours.longestOnCpuMs);
+            row.p99.push_back(gaps->ours.p99Ms);
+            row.idleLongest.push_back(gaps->idle.longestMs);
+            row.idleP99.push_back(gaps->idle.p99Ms);
         }
     }
     std::printf(
-        "gaps between 5 ms ticks (ms), median of %d interleaved rounds, beside an idle loop for as long:\n",
+        "gaps between 5 ms ticks (ms), median of %d interleaved rounds, beside an idle loop ticking at the "
+        "same moments; \"on CPU\": how long the fetching thread ran during its longest gap:\n",
         kGapRounds);
-    std::printf("%-16s %-22s %8s %8s %8s %8s\n", "routine", "body", "longest", "idle", "p99", "idle");
+    std::printf("%-16s %-22s %8s %8s %8s %8s %8s\n", "routine", "body", "longest", "idle", "on CPU", "p99",
+                "idle");
     for (size_t r = 0; r < gapRows.size(); ++r) {
         const GapRow& row = gapRows[r];
         const double longest = median(row.longest);
@@ -389,8 +457,9 @@ int main(int argc, char** argv)
         const double p99 = median(row.p99);
         const double idleP99 = median(row.idleP99);
         met = met && longest <= idleLongest + kMaxLongestOverIdleMs && p99 <= idleP99 + kMaxP99OverIdleMs;
-        std::printf("%-16s %-22s %8.1f %8.1f %8.1f %8.1f\n", row.name,
-                    r < 3 ? "1 KiB / 100 ms for 3 s" : "64 MiB", longest, idleLongest, p99, idleP99);
+        std::printf("%-16s %-22s %8.1f %8.1f %8.1f %8.1f %8.1f\n", row.name,
+                    r < 3 ? "1 KiB / 100 ms for 3 s" : "64 MiB", longest, idleLongest, median(row.onCpu), p99,
+                    idleP99);
     }
     std::printf(
         "targets (64 MiB: time <= %.2f x bare, peak memory <= %.2f x bare; small page <= %.1f x bare; "
