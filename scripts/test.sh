@@ -25,6 +25,9 @@ scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON -DHARROW
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=0"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+# A crash here is reported by ASan with the faulting thread's stack; Qt Test's debugger dump of
+# every thread would push that report out of a shortened log.
+export QTEST_DISABLE_STACK_DUMP=1
 # Suites that cannot run under the sanitizers are listed, with the reason, in this file.
 exclude=$(grep -v '^#' tests/sanitizer-excluded.txt | awk '{print $1}' | paste -sd '|' || true)
 ctest --test-dir build-asan --output-on-failure -j "$jobs" \
