@@ -4,6 +4,7 @@
 #include "platform/ErrorBox.h"
 #include "platform/MessagePresenter.h"
 #include "platform/Quitting.h"
+#include "platform/net/CurlTransfer.h"
 #include "platform/net/UrlDownload.h"
 #include "tests/support/FaultServer.h"
 #include "tests/support/FileSizeLimit.h"
@@ -17,6 +18,7 @@
 #include <atomic>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -113,6 +115,8 @@ private slots:
     void quitStopsEveryWaitAtOnce();
     void longerThanAllowedIsNoText_data();
     void longerThanAllowedIsNoText();
+    void sinkErrorOnHeldBackBytesIsTheSinks_data();
+    void sinkErrorOnHeldBackBytesIsTheSinks();
     void loadFileOneCharacterPerByte();
     void loadFileErrors_data();
     void loadFileErrors();
@@ -861,6 +865,52 @@ void TestFetch::longerThanAllowedIsNoText()
     QCOMPARE(server.requests().size(), requestCount);
     QVERIFY(m_boxes.isEmpty());
     QCOMPARE(MainFrm::abort, 0);
+}
+
+void TestFetch::sinkErrorOnHeldBackBytesIsTheSinks_data()
+{
+    QTest::addColumn<bool>("sinkPauses");
+    QTest::newRow("held back when the round's time is up") << false;
+    QTest::newRow("held back by the sink, then resumed") << true;
+}
+
+// Body bytes curl held back reach the sink when the transfer goes on. A sink that fails on them
+// (a reply over its limit) fails the transfer with its own error, as on any other bytes: told
+// apart from a broken connection, it sends MyGetContents to no fallback.
+void TestFetch::sinkErrorOnHeldBackBytesIsTheSinks()
+{
+    QFETCH(bool, sinkPauses);
+    struct SinkFull
+    {
+    };
+    // Two chunks in one segment: curl hands them to the sink one after the other in one call.
+    FaultServer server([](FaultServer::Connection& c) {
+        c.send("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nTransfer-Encoding: chunked\r\n\r\n"
+               "5\r\nfirst\r\n6\r\nsecond\r\n0\r\n\r\n");
+    });
+    QVERIFY(server.start());
+
+    Curl::Transfer transfer;
+    Curl::setStartAddress(transfer.easy(), QString::fromStdString(server.url("/page")));
+    int calls = 0;
+    transfer.setBodySink([&](const char*, size_t size) -> size_t {
+        if (++calls > 1)
+            throw SinkFull();
+        if (sinkPauses)
+            return CURL_WRITEFUNC_PAUSE;
+        // Spends the round's time, so curl holds the second chunk back.
+        std::this_thread::sleep_for(2 * Curl::Transfer::kRoundBudget);
+        return size;
+    });
+    transfer.start();
+    if (sinkPauses) {
+        QVERIFY(!transfer.pump([&calls] { return calls > 0; }));
+        QVERIFY_THROWS_EXCEPTION(SinkFull, transfer.resume());
+    } else {
+        QVERIFY_THROWS_EXCEPTION(SinkFull, transfer.pump());
+    }
+    QCOMPARE(calls, 2);
+    QVERIFY(transfer.finished());
 }
 
 void TestFetch::loadFileOneCharacterPerByte()

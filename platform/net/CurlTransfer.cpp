@@ -234,7 +234,7 @@ bool Transfer::pump(const std::function<bool()>& until)
             return false;
         m_roundStart = std::chrono::steady_clock::now();
         if (std::exchange(m_pausedForRound, false))
-            check(curl_easy_pause(m_easy.get(), CURLPAUSE_CONT), "curl_easy_pause");
+            continueHeldBytes();
         int running = 0;
         check(curl_multi_perform(m_multi.get(), &running), "curl_multi_perform");
         collectDone();
@@ -275,8 +275,17 @@ void Transfer::resume()
 {
     m_roundStart = std::chrono::steady_clock::now();
     if (m_added && !m_finished)
-        check(curl_easy_pause(m_easy.get(), CURLPAUSE_CONT), "curl_easy_pause");
+        continueHeldBytes();
     raiseSinkError();
+}
+
+void Transfer::continueHeldBytes()
+{
+    // curl hands the held-back bytes to the sinks inside this call; a sink that fails on them
+    // has its own error, which comes before curl's report that writing failed.
+    const CURLcode code = curl_easy_pause(m_easy.get(), CURLPAUSE_CONT);
+    raiseSinkError();
+    check(code, "curl_easy_pause");
 }
 
 void Transfer::cancel()

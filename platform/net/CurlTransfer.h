@@ -138,6 +138,7 @@ private:
     void stopForQuit();
     void collectDone();
     void raiseSinkError();
+    void continueHeldBytes();
     bool idleTooLong() const;
 
     class EventWait;
