@@ -1,5 +1,6 @@
 #include "app/MainFrm.h"
 #include "helpers/header.h"
+#include "platform/net/CurlTransfer.h"
 #include "tests/support/UrlRecorder.h"
 
 #include <QDesktopServices>
@@ -11,6 +12,19 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <dlfcn.h>
+
+namespace {
+// Whether the curl the program opens is in the process; another curl that a library of the
+// system brings along (Debian 13's Qt Network pulls in libcurl-gnutls) does not count.
+bool ownCurlLoaded()
+{
+    void* handle = dlopen(Curl::kLibraryName, RTLD_NOW | RTLD_NOLOAD);
+    if (handle)
+        dlclose(handle);
+    return handle != nullptr;
+}
+} // namespace
 
 class TestStartup : public QObject
 {
@@ -153,9 +167,7 @@ void TestStartup::oneVisibleWindowAndNoSettingsFile()
     QCOMPARE(visible.first(), &form);
     QVERIFY(!QFile::exists(MainFrm::SoftIniFile));
     // The network library is opened by the first fetch, not by the start.
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    QVERIFY(maps.open(QIODevice::ReadOnly));
-    QVERIFY(!maps.readAll().contains("libcurl"));
+    QVERIFY(!ownCurlLoaded());
 
     // Closing the main window ends the event loop.
     QSignalSpy quitting(qApp, &QCoreApplication::aboutToQuit);
@@ -163,6 +175,10 @@ void TestStartup::oneVisibleWindowAndNoSettingsFile()
     QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(1); });
     QCOMPARE(QCoreApplication::exec(), 0);
     MainFrm::MainForm = nullptr;
+
+    // The first use opens it, and the check above sees that.
+    Curl::ensureGlobalInit();
+    QVERIFY(ownCurlLoaded());
 }
 
 void TestStartup::showWebpageHandsUrlToDesktop()

@@ -8,6 +8,8 @@
 // forwards to the library, which the first call opens. Without the library every call fails
 // the way libcurl reports failures, so a fetch fails and the program carries on.
 
+#include "CurlTransfer.h"
+
 #include <curl/curl.h>
 #include <cstdarg>
 #include <dlfcn.h>
@@ -53,7 +55,7 @@ struct Api
 
     Api()
     {
-        library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        library = dlopen(Curl::kLibraryName, RTLD_NOW | RTLD_LOCAL);
         if (!library)
             return;
         const bool complete = bind(global_init, "curl_global_init") && bind(global_cleanup, "curl_global_cleanup")

@@ -26,6 +26,11 @@
 
 namespace Curl {
 
+// The library the program opens at its first use (CurlLoader.cpp); the executable does not link
+// libcurl. Other libraries of the process may bring a curl of their own (Debian 13's Qt Network
+// does, libcurl-gnutls), which is not this one.
+inline constexpr char kLibraryName[] = "libcurl.so.4";
+
 // curl_global_init() once per process; curl_global_cleanup() at exit. Throws HarrowfinchError
 // when libcurl cannot be set up.
 void ensureGlobalInit();
