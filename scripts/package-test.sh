@@ -25,6 +25,10 @@ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_
 export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(dpkg-parsechangelog -l "$dir/packaging/changelog" -STimestamp)}
 echo "SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH"
 cmake --build "$dir" --parallel "$(nproc)"
+# The package's version names the Debian release it is built for (1.0.1.5+deb12, +deb13).
+package_version=$(dpkg-parsechangelog -l "$dir/packaging/changelog" -SVersion)
+[[ $package_version == "$version+deb$(. /etc/os-release && echo "$VERSION_ID")" ]] ||
+    { echo "package version $package_version is not for this release" >&2; exit 1; }
 # The hardening flags reach every C++ compile command.
 for flag in -D_FORTIFY_SOURCE=2 -fstack-protector-strong -fstack-clash-protection -fcf-protection \
     -Werror=format-security -ffile-prefix-map=; do
@@ -48,17 +52,18 @@ test -f "$stage/usr/share/harrowfinch/installed"
 doc=$stage/usr/share/doc/harrowfinch
 [[ $(head -1 "$doc/copyright") == "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ]]
 changelog=$(zcat "$doc/changelog.gz")
-[[ ${changelog%%$'\n'*} == "harrowfinch ($version) "* ]] || { echo "changelog: not $version" >&2; exit 1; }
+[[ ${changelog%%$'\n'*} == "harrowfinch ($package_version) "* ]] || { echo "changelog: not $package_version" >&2; exit 1; }
 # The manual page names every option --help names (lintian checks how it reads).
 page=$(MANWIDTH=80 man -l "$stage/usr/share/man/man1/harrowfinch.1.gz" | col -b)
 for option in $("$stage/usr/bin/harrowfinch" --help | grep -oP '^\s+\K-[-a-z, ]+?(?=\s{2})' | tr -d ,); do
     grep -qw -- "$option" <<<"$page" || { echo "the manual page lacks $option" >&2; exit 1; }
 done
 
-echo "== package: harrowfinch_${version}_amd64.deb"
+echo "== package: harrowfinch_${package_version}_amd64.deb"
+rm -f "$dir"/harrowfinch*.deb "$dir"/harrowfinch*.ddeb
 (cd "$dir" && cpack -G DEB >/dev/null)
-deb=$root/$dir/harrowfinch_${version}_amd64.deb
-ddeb=$root/$dir/harrowfinch-dbgsym_${version}_amd64.ddeb
+deb=$root/$dir/harrowfinch_${package_version}_amd64.deb
+ddeb=$root/$dir/harrowfinch-dbgsym_${package_version}_amd64.ddeb
 echo "== package: lintian"
 # Errors and warnings fail. The package carries no overrides; one would need its reason beside it.
 lintian --fail-on error,warning --display-info "$deb"
@@ -87,8 +92,9 @@ grep -qE "Fortify Source functions: (yes|no, only unprotected functions found)" 
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 echo "Recommends: $(dpkg-deb -f "$deb" Recommends)"
+# Debian 13 names some libraries for their 64-bit time (libcurl4t64).
 for need in fonts-wine xdg-utils libqt6webenginewidgets6 libcurl4; do
-    [[ ", $depends," == *", $need"[\ ,]* ]] || { echo "Depends lacks $need" >&2; exit 1; }
+    [[ ", $depends," =~ ,\ $need(t64)?[\ ,] ]] || { echo "Depends lacks $need" >&2; exit 1; }
 done
 [[ $(dpkg-deb -f "$deb" Recommends) == *qt6-wayland* ]]
 
