@@ -160,18 +160,19 @@ pids+=($!)
 for _ in $(seq 40); do [[ -S $XDG_RUNTIME_DIR/$socket ]] && break; sleep 0.25; done
 [[ -S $XDG_RUNTIME_DIR/$socket ]] || { cat "$work/weston.log" >&2; exit 1; }
 # The protocol log tells when the main window is up: its toplevel carries the title, and the
-# surface behind it receives a drawn buffer.
+# surface behind it receives a drawn buffer. Objects read interface@id up to libwayland 1.22
+# (Debian 12), interface#id from 1.23 (Debian 13).
 log=$work/wayland.log
 WAYLAND_DISPLAY=$socket QT_QPA_PLATFORM=wayland WAYLAND_DEBUG=1 harrowfinch 2>"$log" >/dev/null &
 app=$!
 pids+=($app)
 up() {
     local t x s
-    t=$(grep -oP 'xdg_toplevel@\K[0-9]+(?=\.set_title\("'"$title"'"\))' "$log" | head -1)
+    t=$(grep -oP 'xdg_toplevel[@#]\K[0-9]+(?=\.set_title\("'"$title"'"\))' "$log" | head -1)
     [[ -n $t ]] || return 1
-    x=$(grep -oP 'xdg_surface@\K[0-9]+(?=\.get_toplevel\(new id xdg_toplevel@'"$t"'\))' "$log" | head -1)
-    s=$(grep -oP 'get_xdg_surface\(new id xdg_surface@'"$x"', wl_surface@\K[0-9]+' "$log" | head -1)
-    grep -q "wl_surface@$s\.attach(wl_buffer@" "$log"
+    x=$(grep -oP 'xdg_surface[@#]\K[0-9]+(?=\.get_toplevel\(new id xdg_toplevel[@#]'"$t"'\))' "$log" | head -1)
+    s=$(grep -oP 'get_xdg_surface\(new id xdg_surface[@#]'"$x"', wl_surface[@#]\K[0-9]+' "$log" | head -1)
+    grep -qE "wl_surface[@#]$s\.attach\(wl_buffer[@#]" "$log"
 }
 for _ in $(seq 120); do
     up && break
