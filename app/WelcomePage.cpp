@@ -226,6 +226,11 @@ void WelcomePage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, 
 {
     if (!pageConsole().isInfoEnabled())
         return;
+    // Not even formatted while the budget is spent.
+    if (!takeConsoleBytes(0) || m_consoleTokens < 1) {
+        ++m_consoleLeftOut;
+        return;
+    }
     const QString line = consoleLine(level, message, lineNumber, sourceId);
     const qint64 overhead = qstrlen(pageConsole().categoryName()) + 3; // "category: " and the newline
     const qint64 bytes = line.toUtf8().size() + overhead;
@@ -263,10 +268,12 @@ QString WelcomePage::consoleLine(JavaScriptConsoleMessageLevel level, const QStr
     const char* name = level == ErrorMessageLevel     ? "error"
                      : level == WarningMessageLevel ? "warning"
                                                     : "info";
-    const QString raw = QStringLiteral("%1 %2:%3: %4").arg(QLatin1String(name), sourceId).arg(lineNumber).arg(message);
+    const QString raw = QStringLiteral("%1 %2:%3: ").arg(QLatin1String(name), sourceId).arg(lineNumber)
+        + message.left(kConsoleLineChars + 1);
+    // Escaped piece by piece, and no further than the line can hold: a page's message may be long.
     QStringList pieces;
     int length = 0;
-    for (int i = 0; i < raw.size(); ++i) {
+    for (int i = 0; i < raw.size() && length <= kConsoleLineChars; ++i) {
         char32_t c = raw.at(i).unicode();
         if (QChar::isHighSurrogate(c) && i + 1 < raw.size() && raw.at(i + 1).isLowSurrogate()) {
             c = QChar::surrogateToUcs4(raw.at(i), raw.at(i + 1));

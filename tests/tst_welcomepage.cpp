@@ -725,8 +725,20 @@ void TestWelcomePage::closingEndsAtOnce()
     }
     QTRY_COMPARE_WITH_TIMEOUT(m_server->requestCount("/trapped"), std::size_t(1), 20000);
     QTRY_COMPARE_WITH_TIMEOUT(m_server->requestCount("/looping"), std::size_t(1), 30000);
-    if (desktop)
-        QCOMPARE(xdo({"search", "--onlyvisible", "--pid", pid, "--name", ".*"}), QStringList {mainWindow});
+    if (desktop) {
+        // Every window the window manager manages for the program: the main window alone.
+        QProcess xprop;
+        xprop.start(QStringLiteral("xprop"), {"-root", "_NET_CLIENT_LIST"});
+        QVERIFY(xprop.waitForFinished(10000));
+        QStringList ours;
+        for (const QString& id : QString::fromUtf8(xprop.readAllStandardOutput()).section(u'#', 1).split(u',')) {
+            bool ok = false;
+            const qulonglong window = id.trimmed().toULongLong(&ok, 16);
+            if (ok && xdo({"getwindowpid", QString::number(window)}) == QStringList {pid})
+                ours << QString::number(window);
+        }
+        QCOMPARE(ours, QStringList {mainWindow});
+    }
 
     QElapsedTimer clock;
     if (how == QLatin1String("alt+F4")) {
