@@ -1,11 +1,11 @@
 #include "MainFrm.h"
 
 #include "HeadStart.h"
+#include "WelcomePage.h"
 #include "WelcomeRetry.h"
 #include "helpers/header.h"
 #include "platform/ErrorBox.h"
 #include "platform/Quitting.h"
-#include "platform/net/AddressRule.h"
 #include "platform/ui/FirstFrame.h"
 #include "platform/ui/Look.h"
 #include "platform/ui/WindowFrame.h"
@@ -18,8 +18,6 @@
 #include <QScreen>
 #include <QTimer>
 #include <QUrl>
-#include <QWebEngineNewWindowRequest>
-#include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QWindow>
 #include <utility>
@@ -51,33 +49,6 @@ void fillFromStrip(ImageList& list, const QString& stripPath, int count)
         list.append(strip.copy(QRect(QPoint(i * size.width(), 0), size)),
                     twice.isNull() ? QPixmap() : twice.copy(QRect(QPoint(i * size.width() * 2, 0), size * 2)));
 }
-
-// Hands a link of the Welcome page to the desktop as the address rule allows; nothing otherwise.
-void openOnDesktop(const QUrl& link)
-{
-    const QUrl target = AddressRule::forDesktop(link);
-    if (!target.isEmpty())
-        ShowWebpage(target.toString(QUrl::FullyEncoded));
-}
-
-// The Welcome page's content comes from the network. The engine asks here before each navigation
-// and before it hands a clicked address it does not show itself to the desktop: web addresses
-// navigate inside the page, a mailto address goes to the desktop in its safe form, everything
-// else does nothing.
-class WelcomePage : public QWebEnginePage
-{
-public:
-    using QWebEnginePage::QWebEnginePage;
-
-protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override
-    {
-        if (AddressRule::isFetchable(url))
-            return true;
-        openOnDesktop(url);
-        return false;
-    }
-};
 
 // The program's icon at every size the desktop asks for (16 to 256 pixels).
 QIcon harrowfinchIcon()
@@ -195,14 +166,6 @@ void TMainForm::createWelcomeBrowser()
     delete m_ui->WelcomeTSLayout->replaceWidget(m_ui->WelcomePlaceholder, browser);
     delete std::exchange(m_ui->WelcomePlaceholder, nullptr);
     setTabOrder(m_ui->MainPageControl, browser);
-    // A link that asks for a new window goes to the desktop as the address rule allows when the
-    // user's click asked for it; a window a script opens on its own is dropped. The page adopts
-    // no window either way, so no second window of ours appears.
-    connect(browser->page(), &QWebEnginePage::newWindowRequested, this,
-            [](QWebEngineNewWindowRequest& request) {
-                if (request.isUserInitiated())
-                    openOnDesktop(request.requestedUrl());
-            });
     m_browser = browser;
     // A Welcome page that got no answer is loaded again by itself.
     m_welcomeRetry = new WelcomeRetry(browser);

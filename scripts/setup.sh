@@ -13,6 +13,8 @@ PACKAGES=(
     gcc-mingw-w64-x86-64 gcc-mingw-w64-i686 binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
     clang libclang-rt-dev
     xvfb xauth x11-utils imagemagick openbox
+    # the desktop trial of the Welcome page sends the real Alt+F4 through the window manager
+    xdotool
     # the screen reader's view (tst_reader): a session bus, the accessibility bus and its reader side
     dbus at-spi2-core python3-pyatspi
     fonts-wine fonts-dejavu-core fontconfig tango-icon-theme

@@ -1,5 +1,6 @@
 #include "app/HeadStart.h"
 #include "app/MainFrm.h"
+#include "app/WelcomePage.h"
 #include "app/WelcomeRetry.h"
 #include "platform/Quitting.h"
 #include "platform/net/RetrySchedule.h"
@@ -8,7 +9,7 @@
 #include "tests/support/FaultServer.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/UrlRecorder.h"
-#include "tests/support/WebTestMain.h"
+#include "tests/support/WelcomeTestSupport.h"
 
 #include <QDesktopServices>
 #include <QElapsedTimer>
@@ -24,6 +25,9 @@
 #include <algorithm>
 #include <optional>
 #include <xcb/xcb.h>
+
+using WebTest::BrowserWatch;
+using WebTest::clickElement;
 
 namespace {
 
@@ -58,30 +62,6 @@ QWebEngineView* browserOf(TMainForm& form)
 {
     return form.findChild<QWebEngineView*>(QStringLiteral("WelcomeBrowser"));
 }
-
-// The Welcome page's browser comes into being after the window's first frame; this catches it
-// and its first load from the start.
-struct BrowserWatch
-{
-    QWebEngineView* browser = nullptr;
-    QUrl urlWhenMade;
-    std::optional<QSignalSpy> loaded;
-
-    explicit BrowserWatch(TMainForm& form)
-    {
-        QObject::connect(&form, &TMainForm::welcomeBrowserCreated, &form, [this](QWebEngineView* b) {
-            browser = b;
-            urlWhenMade = b->url();
-            loaded.emplace(b, &QWebEngineView::loadFinished);
-        });
-    }
-    bool waitForLoad()
-    {
-        if (!QTest::qWaitFor([this] { return browser != nullptr; }, 10000))
-            return false;
-        return !loaded->isEmpty() || loaded->wait(30000);
-    }
-};
 
 // Records, at the window's first expose, whether any browser existed then.
 class FirstExposeWatch : public QObject
@@ -144,23 +124,6 @@ public:
 QString htmlEscaped(const QString& text)
 {
     return QString(text).replace(u'&', QLatin1String("&amp;")).replace(u'"', QLatin1String("&quot;"));
-}
-
-// Clicks the middle of the page's element with this id, as a user would.
-void clickElement(QWebEngineView* browser, const QString& id)
-{
-    const QVariantList box
-        = WebTest::evaluate(
-              browser,
-              QStringLiteral("(function(){const r=document.getElementById('%1')"
-                             ".getBoundingClientRect();return [r.x+r.width/2,r.y+r.height/2];})()")
-                  .arg(id))
-              .toList();
-    QCOMPARE(box.size(), 2);
-    const QPoint at(qRound(box[0].toDouble()), qRound(box[1].toDouble()));
-    QWidget* target = browser->focusProxy() ? browser->focusProxy() : browser;
-    QTest::mouseMove(target, at);
-    QTest::mouseClick(target, Qt::LeftButton, {}, at);
 }
 
 // Keeps every expose of a window from the program, as if nobody saw it. Installed after a
@@ -237,7 +200,12 @@ class TestMainWindow : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { RetrySchedule::setTimeScale(kRetryScale); }
+    void initTestCase()
+    {
+        RetrySchedule::setTimeScale(kRetryScale);
+        // The suites run as root without the sandbox, where the page would run no scripts.
+        WelcomePage::runScriptsWithoutSandboxForTests(true);
+    }
     void init();
     void cleanup();
 
