@@ -212,6 +212,9 @@ bool WelcomePage::eventFilter(QObject* watched, QEvent* event)
     } else if (event->type() == QEvent::Show && watched != parent()) {
         if (auto* dialog = qobject_cast<QDialog*>(watched)) {
             // Sent before the window is put on the screen; a dialog may have cleared the flag.
+            // Not modal either: a modal one kept off the screen stayed in Qt's list of modal
+            // windows once gone, and the next window shown crashed on it (Qt 6.4).
+            dialog->setWindowModality(Qt::NonModal);
             dialog->setAttribute(Qt::WA_DontShowOnScreen);
             QMetaObject::invokeMethod(dialog, &QDialog::reject, Qt::QueuedConnection);
             emit turnedDown(qobject_cast<QColorDialog*>(dialog) ? QStringLiteral("colour")

@@ -256,21 +256,27 @@ void TestWelcomePage::colourDialogStaysUnseen()
 {
     serve(*m_server, kPagePath, buttonPage(QString(), QString()));
     QVERIFY(m_server->start());
-    Window window;
-    WindowWatch windows(&window.form);
-    QVERIFY(window.open(m_server->url(QString::fromStdString(kPagePath))));
-    QSignalSpy turnedDown(window.page(), &WelcomePage::turnedDown);
+    {
+        Window window;
+        WindowWatch windows(&window.form);
+        QVERIFY(window.open(m_server->url(QString::fromStdString(kPagePath))));
+        QSignalSpy turnedDown(window.page(), &WelcomePage::turnedDown);
 
-    QPointer<QColorDialog> dialog = new QColorDialog(Qt::red, window.watch.browser);
-    QSignalSpy rejected(dialog.data(), &QDialog::rejected);
-    connect(dialog, &QDialog::rejected, dialog, &QObject::deleteLater);
-    dialog->open();
-    QVERIFY(!onScreen(dialog));
-    QTRY_COMPARE(rejected.size(), 1);
-    QCOMPARE(turnedDown, QList<QVariantList>({{QStringLiteral("colour")}}));
-    QTRY_VERIFY(!dialog);
-    QCOMPARE(windows.seen, QStringList());
-    QCOMPARE(visibleWindows(), QWidgetList {&window.form});
+        QPointer<QColorDialog> dialog = new QColorDialog(Qt::red, window.watch.browser);
+        QSignalSpy rejected(dialog.data(), &QDialog::rejected);
+        connect(dialog, &QDialog::rejected, dialog, &QObject::deleteLater);
+        dialog->open();
+        QVERIFY(!onScreen(dialog));
+        QTRY_COMPARE(rejected.size(), 1);
+        QCOMPARE(turnedDown, QList<QVariantList>({{QStringLiteral("colour")}}));
+        QTRY_VERIFY(!dialog);
+        QCOMPARE(windows.seen, QStringList());
+        QCOMPARE(visibleWindows(), QWidgetList {&window.form});
+    }
+    // The dialog and its window left nothing behind that the next window shown trips over.
+    QWidget next;
+    next.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&next));
 }
 
 void TestWelcomePage::permissionsRefusedAtOnce_data()
