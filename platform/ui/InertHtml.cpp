@@ -1,5 +1,7 @@
 #include "InertHtml.h"
 
+#include "BoundedMarkup.h"
+
 #include <QBrush>
 #include <QImage>
 #include <QStringList>
@@ -35,6 +37,10 @@ QString escaped(const QString& text)
     return out;
 }
 
+// The largest text kept: glyphs of several hundred points take the layout seconds each.
+constexpr qreal kMaxPointSize = 72;
+constexpr int kMaxPixelSize = 96;
+
 QString number(qreal value)
 {
     return QString::number(value, 'g', 6);
@@ -60,9 +66,9 @@ QString charStyle(const QTextCharFormat& f, bool link)
     if (!link && f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() == Qt::SolidPattern)
         style << QStringLiteral("color:") + f.foreground().color().name();
     if (f.hasProperty(QTextFormat::FontPointSize))
-        style << QStringLiteral("font-size:%1pt").arg(number(f.fontPointSize()));
+        style << QStringLiteral("font-size:%1pt").arg(number(qMin(f.fontPointSize(), kMaxPointSize)));
     else if (f.hasProperty(QTextFormat::FontPixelSize))
-        style << QStringLiteral("font-size:%1px").arg(f.intProperty(QTextFormat::FontPixelSize));
+        style << QStringLiteral("font-size:%1px").arg(qMin(f.intProperty(QTextFormat::FontPixelSize), kMaxPixelSize));
     else if (f.hasProperty(QTextFormat::FontSizeAdjustment)) {
         static const char* const sizes[] = {"small", "medium", "large", "x-large", "xx-large"};
         const int adjustment = qBound(-1, f.intProperty(QTextFormat::FontSizeAdjustment), 3);
@@ -121,7 +127,7 @@ QString fromHtml(const QString& html)
     if (html.isEmpty())
         return QString();
     ResourcelessDocument document;
-    document.setHtml(html);
+    document.setHtml(BoundedMarkup::of(html));
     QString out;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
         out += blockHtml(block);
