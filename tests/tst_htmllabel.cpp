@@ -357,7 +357,7 @@ void TestHtmlLabel::hostileMarkupTakesBoundedTime_data()
     QTest::addColumn<int>("xs");
     const auto row = [](const char* name, const QString& unit, const QString& head = kLead) {
         const QString html = flooded(unit, head);
-        QTest::newRow(name) << html << int(html.count(u'x') - kLead.count(u'x'));
+        QTest::newRow(name) << html << int(html.count(u'x') - head.count(u'x'));
     };
     row("nested lists", QStringLiteral("<ul><li>x"));
     row("nested numbered lists", QStringLiteral("<ol><li>x"));
@@ -384,6 +384,8 @@ void TestHtmlLabel::hostileMarkupTakesBoundedTime_data()
         + QStringLiteral("</style>");
     row("style sheet", QStringLiteral("<span class=a>x"), sheet);
     row("huge text", QStringLiteral("x "), QStringLiteral("<span style=\"font-size:5000pt\">") + kLead);
+    row("wide margins", QStringLiteral("x "),
+        QStringLiteral("<p style=\"margin-left:380px;margin-right:380px;text-indent:-9000px\">") + kLead);
 }
 
 // Every message up to the notice's limit shows in about the time of plain text of its size,

@@ -37,9 +37,16 @@ QString escaped(const QString& text)
     return out;
 }
 
-// The largest text kept: glyphs of several hundred points take the layout seconds each.
-constexpr qreal kMaxPointSize = 72;
-constexpr int kMaxPixelSize = 96;
+// The largest text and the widest margins kept: each makes fewer words fit on a line, and the
+// layout's time grows with the lines (at several hundred points, seconds a glyph).
+constexpr qreal kMaxPointSize = 36;
+constexpr int kMaxPixelSize = 48;
+constexpr qreal kMaxMargin = 100;
+
+qreal margin(qreal value)
+{
+    return qBound(-kMaxMargin, value, kMaxMargin);
+}
 
 QString number(qreal value)
 {
@@ -114,8 +121,8 @@ QString blockHtml(const QTextBlock& block)
         return QString();
     return QStringLiteral("<p%1 style=\"margin-top:%2px;margin-bottom:%3px;margin-left:%4px;"
                           "margin-right:%5px;text-indent:%6px\">%7</p>")
-        .arg(align, number(f.topMargin()), number(f.bottomMargin()), number(f.leftMargin()),
-             number(f.rightMargin()), number(f.textIndent()), content);
+        .arg(align, number(margin(f.topMargin())), number(margin(f.bottomMargin())), number(margin(f.leftMargin())),
+             number(margin(f.rightMargin())), number(margin(f.textIndent())), content);
 }
 
 } // namespace

@@ -8,8 +8,9 @@
 // must never reach the disk or the memory that way.
 namespace InertHtml {
 
-// The same text rebuilt from what it shows: paragraphs (margins, alignment), line breaks,
-// bold, italic, underlined and struck-out text, text colour and size (up to 72 pt or 96 px),
+// The same text rebuilt from what it shows: paragraphs (margins and indent up to 100 px each,
+// alignment), line breaks, bold, italic, underlined and struck-out text, text colour and size
+// (up to 36 pt or 48 px),
 // sub- and superscript, and links. Nothing else survives: a picture leaves its alternative text,
 // a table or a list its paragraphs, and an empty paragraph nothing. The mark-up is first cut to
 // its bounds (BoundedMarkup), so reading it and laying the result out take bounded time, then
