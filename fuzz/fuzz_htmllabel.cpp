@@ -4,16 +4,28 @@
 // very end starting no further line; the shown text joins them with single spaces and holds no
 // line break; a link that passes the filter reaches the desktop as a valid http, https or
 // mailto address, fully encoded, without blanks or control characters; a mailto address keeps
-// no fragment and no field but "subject" and "body".
+// no fragment and no field but "subject" and "body", a subject no control character once
+// decoded, a body none but tab and CR LF; each of its recipients is local@domain once decoded,
+// without a control character, its separators encoded.
 
 #include "LineOracle.h"
 #include "platform/ui/HtmlLabel.h"
 
+#include <QRegularExpression>
 #include <QUrl>
 #include <cstdint>
 #include <cstdlib>
 
 namespace {
+
+bool hasControl(const QString& text, const QString& allowed = QString())
+{
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control && !allowed.contains(c))
+            return true;
+    }
+    return false;
+}
 
 bool onlySafeMailFields(const QUrl& url)
 {
@@ -23,6 +35,32 @@ bool onlySafeMailFields(const QUrl& url)
     for (const QString& field : query.split(u'&', Qt::SkipEmptyParts)) {
         const QByteArray name = QByteArray::fromPercentEncoding(field.section(u'=', 0, 0).toUtf8()).toLower();
         if (name != "subject" && name != "body")
+            return false;
+        const QString value = QString::fromUtf8(QByteArray::fromPercentEncoding(field.section(u'=', 1).toUtf8()));
+        if (hasControl(value, name == "body" ? QStringLiteral("\t\r\n") : QString()))
+            return false;
+        // A body's line breaks are CR LF.
+        if (value.count(u'\r') != value.count(QLatin1String("\r\n")) || value.count(u'\n') != value.count(u'\r'))
+            return false;
+    }
+    return true;
+}
+
+// Every recipient, between literal commas, is one local@domain once decoded, without a control
+// character, and its encoded form holds no separator a mail client could split it at.
+bool onlySafeRecipients(const QUrl& url)
+{
+    const QString to = url.path(QUrl::FullyEncoded);
+    if (to.isEmpty())
+        return true;
+    for (const QString& recipient : to.split(u',')) {
+        for (const QChar c : QStringLiteral("?&#/%=")) {
+            if (QString(recipient).remove(QRegularExpression(QStringLiteral("%[0-9A-F]{2}"))).contains(c))
+                return false;
+        }
+        const QString address = QString::fromUtf8(QByteArray::fromPercentEncoding(recipient.toUtf8()));
+        const qsizetype at = address.lastIndexOf(u'@');
+        if (hasControl(address) || at <= 0 || at == address.size() - 1)
             return false;
     }
     return true;
@@ -38,7 +76,7 @@ bool handedOverSafely(const QUrl& url)
         if (c.unicode() <= 0x20 || c.unicode() >= 0x7F)
             return false;
     }
-    if (url.scheme() == QLatin1String("mailto") && !onlySafeMailFields(url))
+    if (url.scheme() == QLatin1String("mailto") && (!onlySafeMailFields(url) || !onlySafeRecipients(url)))
         return false;
     return url.isValid() && webOrMail;
 }

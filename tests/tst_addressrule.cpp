@@ -84,6 +84,55 @@ void TestAddressRule::addresses_data()
     QTest::newRow("mailto without recipients")
         << "mailto:?subject=Hi&cc=c@example.org" << false << "mailto:?subject=Hi";
     QTest::newRow("mailto with a host") << "mailto://attacker.example/x?subject=Hi" << false << none;
+
+    // Recipients, decoded: each local@domain without a control character, or nothing is handed
+    // over; their separators and '%' go encoded, so no mail client reads a field out of them.
+    QTest::newRow("mailto recipient with a line break and a field")
+        << "mailto:someone@example.org%0D%0ABcc:other@example.org" << false << none;
+    QTest::newRow("mailto recipient that decodes to a query") << "mailto:%3Fattach=/etc/passwd" << false << none;
+    QTest::newRow("mailto recipient with a NUL") << "mailto:a%00@example.org" << false << none;
+    QTest::newRow("mailto recipient with a line feed alone") << "mailto:a@example.org%0A" << false << none;
+    QTest::newRow("mailto recipient with a C1 control") << "mailto:a%C2%85b@example.org" << false << none;
+    QTest::newRow("mailto recipient with a blank") << "mailto:a%20b@example.org" << false << none;
+    QTest::newRow("mailto recipient that is not UTF-8") << "mailto:a%FF@example.org" << false << none;
+    QTest::newRow("mailto domain that decodes to a query")
+        << "mailto:a@example.org%3Fattach=/etc/passwd" << false << none;
+    QTest::newRow("mailto domain with a fragment") << "mailto:a@example.org%23x" << false << none;
+    QTest::newRow("mailto recipient without a domain") << "mailto:someone" << false << none;
+    QTest::newRow("mailto recipient without a local part") << "mailto:@example.org" << false << none;
+    QTest::newRow("mailto recipient with two dots in a row") << "mailto:a..b@example.org" << false << none;
+    QTest::newRow("mailto second recipient with a line break")
+        << "mailto:a@example.org,%0D%0Ab@example.org" << false << none;
+    QTest::newRow("mailto empty recipient between two") << "mailto:a@example.org,,b@example.org" << false << none;
+    QTest::newRow("mailto encoded comma splits no recipient")
+        << "mailto:a@example.org%2Cb@example.org" << false << none;
+    QTest::newRow("mailto blanks around recipients")
+        << "mailto:a@example.org,%20b@example.org" << false << "mailto:a@example.org,b@example.org";
+    QTest::newRow("mailto separators in a local part encoded")
+        << "mailto:a%3Fattach%3Dx%26y%23z%2Fw%25v@example.org?subject=Hi" << false
+        << "mailto:a%3Fattach%3Dx%26y%23z%2Fw%25v@example.org?subject=Hi";
+    QTest::newRow("mailto separators in a quoted local part encoded")
+        << "mailto:%22a%2Cb@c%22@example.org" << false << "mailto:%22a%2Cb%40c%22@example.org";
+    QTest::newRow("mailto twice encoded stays once encoded")
+        << "mailto:a%253Fattach@example.org" << false << "mailto:a%253Fattach@example.org";
+    QTest::newRow("mailto domain literal") << "mailto:a@%5B192.0.2.1%5D" << false << "mailto:a@%5B192.0.2.1%5D";
+    QTest::newRow("mailto international address")
+        << "mailto:j%C3%B6rg@b%C3%BCcher.example" << false << "mailto:j%C3%B6rg@b%C3%BCcher.example";
+    QTest::newRow("mailto encoded letters decoded") << "mailto:%61@example.org" << false << "mailto:a@example.org";
+
+    // Fields: a subject loses its control characters, a body keeps its line breaks as CR LF.
+    QTest::newRow("mailto subject with a line break and a field")
+        << "mailto:a@example.org?subject=Hi%0D%0ABcc:%20b@example.org" << false
+        << "mailto:a@example.org?subject=HiBcc:%20b@example.org";
+    QTest::newRow("mailto subject with NUL, tab, escape and DEL")
+        << "mailto:a@example.org?subject=a%00b%09c%1Bd%7Fe" << false << "mailto:a@example.org?subject=abcde";
+    QTest::newRow("mailto body keeps its line breaks")
+        << "mailto:a@example.org?body=one%0D%0Atwo%0Athree%0Dfour" << false
+        << "mailto:a@example.org?body=one%0D%0Atwo%0D%0Athree%0D%0Afour";
+    QTest::newRow("mailto body keeps tabs, loses other controls")
+        << "mailto:a@example.org?body=a%09b%00c%1Bd" << false << "mailto:a@example.org?body=a%09bcd";
+    QTest::newRow("mailto field value's separators encoded")
+        << "mailto:a@example.org?subject=x%23y%3Dz%25" << false << "mailto:a@example.org?subject=x%23y%3Dz%25";
 }
 
 void TestAddressRule::addresses()

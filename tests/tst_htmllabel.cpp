@@ -7,10 +7,12 @@
 #include <QBuffer>
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <atomic>
 #include <fcntl.h>
@@ -100,6 +102,39 @@ private:
     std::thread m_thread;
 };
 
+// The message label of the version notice, as large as there.
+constexpr QSize kNoticeLabel(397, 156);
+constexpr qsizetype kMessageBytes = 64 * 1024;
+// What every message of the timing table starts with: bold, a line break and a link.
+const QString kLead = QStringLiteral("<b>New</b> release<br><a href=\"http://a.example/\">notes</a> ");
+
+// The head, then the unit repeated up to 64 KiB.
+QString flooded(const QString& unit, const QString& head = kLead)
+{
+    QString message = head;
+    while (message.size() + unit.size() <= kMessageBytes)
+        message += unit;
+    return message;
+}
+
+// The shortest of three runs of what showing the text in the notice's label takes on this
+// thread: its mark-up read, laid out at the label's width, drawn.
+qint64 showingNs(const QString& html)
+{
+    qint64 shortest = std::numeric_limits<qint64>::max();
+    for (int run = 0; run < 3; ++run) {
+        HtmlLabel label;
+        label.resize(kNoticeLabel);
+        QElapsedTimer clock;
+        clock.start();
+        label.setHTMLText(HtmlLabel::splitLines(html));
+        label.heightForWidth(kNoticeLabel.width());
+        label.grab();
+        shortest = std::min(shortest, clock.nsecsElapsed());
+    }
+    return shortest;
+}
+
 } // namespace
 
 class TestHtmlLabel : public QObject
@@ -115,6 +150,8 @@ private slots:
     void picturesAreNotShown_data();
     void picturesAreNotShown();
     void linksAreLinkObjectsForReaders();
+    void hostileMarkupTakesBoundedTime_data();
+    void hostileMarkupTakesBoundedTime();
 
 private:
     QTemporaryDir m_dir;
@@ -311,6 +348,77 @@ void TestHtmlLabel::linksAreLinkObjectsForReaders()
     QCOMPARE(iface->childCount(), 1);
     QCOMPARE(iface->child(0)->text(QAccessible::Name), QStringLiteral("Write"));
     QVERIFY(!QAccessible::accessibleInterface(old));
+}
+
+void TestHtmlLabel::hostileMarkupTakesBoundedTime_data()
+{
+    QTest::addColumn<QString>("html");
+    // How many x the label shows: the text of the flood is kept, whatever happens to its tags.
+    QTest::addColumn<int>("xs");
+    const auto row = [](const char* name, const QString& unit, const QString& head = kLead) {
+        const QString html = flooded(unit, head);
+        QTest::newRow(name) << html << int(html.count(u'x') - head.count(u'x'));
+    };
+    row("nested lists", QStringLiteral("<ul><li>x"));
+    row("nested numbered lists", QStringLiteral("<ol><li>x"));
+    row("nested definition lists", QStringLiteral("<dl><dd>x"));
+    row("nested tables", QStringLiteral("<table><tr><td>x"));
+    row("nested quotes", QStringLiteral("<blockquote>x"));
+    row("nested divisions", QStringLiteral("<div>x"));
+    row("nested headings", QStringLiteral("<h1>x"));
+    row("nested inline tags", QStringLiteral("<b><i><span><font color=red>x"));
+    row("open bold tags", QStringLiteral("<b>x"));
+    row("open subscripts", QStringLiteral("<sub>x"));
+    row("unknown tags", QStringLiteral("<q>x"));
+    row("line-break tags", QStringLiteral("<br>"));
+    row("line-break tags between words", QStringLiteral("<br>x "));
+    row("paragraphs", QStringLiteral("<p>x"));
+    row("list items", QStringLiteral("<li>x"));
+    row("table cells", QStringLiteral("<td>x"));
+    row("bold words", QStringLiteral("<b>x</b> "));
+    row("endless word", QStringLiteral("x"));
+    // Marks all on one letter; more than a few are dropped.
+    QTest::newRow("combining marks") << kLead + u'x' + QString(30000, QChar(0x301)) << 1;
+    // Rules for every element: a style sheet shows nothing, in the label or the notice.
+    const QString sheet = kLead + QStringLiteral("<style>") + flooded(QStringLiteral(".a{color:red}"), QString()).left(32 * 1024)
+        + QStringLiteral("</style>");
+    row("style sheet", QStringLiteral("<span class=a>x"), sheet);
+    row("huge text", QStringLiteral("x "), QStringLiteral("<span style=\"font-size:5000pt\">") + kLead);
+    row("wide margins", QStringLiteral("x "),
+        QStringLiteral("<p style=\"margin-left:380px;margin-right:380px;text-indent:-9000px\">") + kLead);
+}
+
+// Every message up to the notice's limit shows in about the time of plain text of its size,
+// with its bold words, line breaks, links and text.
+void TestHtmlLabel::hostileMarkupTakesBoundedTime()
+{
+    QFETCH(QString, html);
+    QFETCH(int, xs);
+    QVERIFY(html.size() <= kMessageBytes);
+    const qint64 plain = showingNs(flooded(QStringLiteral("lorem ipsum dolor sit amet, ")));
+    const qint64 hostile = showingNs(html);
+    QVERIFY2(hostile <= 2 * plain,
+             qPrintable(QStringLiteral("%1 ms against %2 ms for plain text").arg(hostile / 1e6).arg(plain / 1e6)));
+
+    HtmlLabel label;
+    label.setHTMLText(HtmlLabel::splitLines(html));
+    QTextDocument shown;
+    shown.setHtml(label.text());
+    const QString first = shown.begin().text();
+    QVERIFY2(first.startsWith(QStringLiteral("New release") + QChar::LineSeparator + QStringLiteral("notes")),
+             qPrintable(first.left(40)));
+    bool bold = false;
+    bool link = false;
+    for (auto it = shown.begin().begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        bold = bold || (fragment.text() == QLatin1String("New") && fragment.charFormat().fontWeight() >= QFont::Bold);
+        link = link
+            || (fragment.text() == QLatin1String("notes")
+                && fragment.charFormat().anchorHref() == QLatin1String("http://a.example/"));
+    }
+    QVERIFY(bold);
+    QVERIFY(link);
+    QCOMPARE(shown.toPlainText().count(u'x'), xs);
 }
 
 QTEST_MAIN(TestHtmlLabel)

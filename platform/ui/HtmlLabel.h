@@ -8,7 +8,8 @@
 // text reads as a space and only mark-up such as <br> starts a new line. A left click on a link
 // hands it to the desktop as the address rule allows (AddressRule: http, https, mailto in its
 // safe form); the text may come from a server, so no other kind of address is ever opened, and
-// nothing the mark-up names is loaded (see InertHtml).
+// nothing the mark-up names is loaded, and the mark-up is cut to what shows in bounded time
+// (see InertHtml).
 class HtmlLabel : public QLabel
 {
     Q_OBJECT

@@ -1,5 +1,7 @@
 #include "InertHtml.h"
 
+#include "BoundedMarkup.h"
+
 #include <QBrush>
 #include <QImage>
 #include <QStringList>
@@ -35,6 +37,17 @@ QString escaped(const QString& text)
     return out;
 }
 
+// The largest text and the widest margins kept: each makes fewer words fit on a line, and the
+// layout's time grows with the lines (at several hundred points, seconds a glyph).
+constexpr qreal kMaxPointSize = 36;
+constexpr int kMaxPixelSize = 48;
+constexpr qreal kMaxMargin = 100;
+
+qreal margin(qreal value)
+{
+    return qBound(-kMaxMargin, value, kMaxMargin);
+}
+
 QString number(qreal value)
 {
     return QString::number(value, 'g', 6);
@@ -60,9 +73,9 @@ QString charStyle(const QTextCharFormat& f, bool link)
     if (!link && f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() == Qt::SolidPattern)
         style << QStringLiteral("color:") + f.foreground().color().name();
     if (f.hasProperty(QTextFormat::FontPointSize))
-        style << QStringLiteral("font-size:%1pt").arg(number(f.fontPointSize()));
+        style << QStringLiteral("font-size:%1pt").arg(number(qMin(f.fontPointSize(), kMaxPointSize)));
     else if (f.hasProperty(QTextFormat::FontPixelSize))
-        style << QStringLiteral("font-size:%1px").arg(f.intProperty(QTextFormat::FontPixelSize));
+        style << QStringLiteral("font-size:%1px").arg(qMin(f.intProperty(QTextFormat::FontPixelSize), kMaxPixelSize));
     else if (f.hasProperty(QTextFormat::FontSizeAdjustment)) {
         static const char* const sizes[] = {"small", "medium", "large", "x-large", "xx-large"};
         const int adjustment = qBound(-1, f.intProperty(QTextFormat::FontSizeAdjustment), 3);
@@ -108,8 +121,8 @@ QString blockHtml(const QTextBlock& block)
         return QString();
     return QStringLiteral("<p%1 style=\"margin-top:%2px;margin-bottom:%3px;margin-left:%4px;"
                           "margin-right:%5px;text-indent:%6px\">%7</p>")
-        .arg(align, number(f.topMargin()), number(f.bottomMargin()), number(f.leftMargin()),
-             number(f.rightMargin()), number(f.textIndent()), content);
+        .arg(align, number(margin(f.topMargin())), number(margin(f.bottomMargin())), number(margin(f.leftMargin())),
+             number(margin(f.rightMargin())), number(margin(f.textIndent())), content);
 }
 
 } // namespace
@@ -121,7 +134,7 @@ QString fromHtml(const QString& html)
     if (html.isEmpty())
         return QString();
     ResourcelessDocument document;
-    document.setHtml(html);
+    document.setHtml(BoundedMarkup::of(html));
     QString out;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
         out += blockHtml(block);
