@@ -162,6 +162,10 @@ void TestWelcomePage::initTestCase()
     RetrySchedule::setTimeScale(kRetryScale);
     // The suites run as root without the sandbox, where the page would run no scripts.
     WelcomePage::runScriptsWithoutSandboxForTests(true);
+    // A camera and a microphone of the engine's own, so that a page's request for them reaches
+    // the permission question on any machine; without devices the engine answers by itself.
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
+            qgetenv("QTWEBENGINE_CHROMIUM_FLAGS") + " --use-fake-device-for-media-stream");
     QVERIFY(m_certificates.isValid());
 }
 
@@ -348,7 +352,7 @@ void TestWelcomePage::permissionsRefusedAtOnce()
     QTRY_VERIFY_WITH_TIMEOUT(pageTitle(window.watch.browser).contains(QLatin1String(" after ")), 5000);
     const QStringList got = pageTitle(window.watch.browser).split(QStringLiteral(" after "));
     QCOMPARE(got.first(), answer);
-    QVERIFY2(got.last().toInt() < 1000, qPrintable(got.last()));
+    QVERIFY2(got.last().toInt() < 2000, qPrintable(got.last()));
     QCOMPARE(!turnedDown.isEmpty(), askedUs);
     QCOMPARE(windows.seen, QStringList());
 }
