@@ -13,7 +13,7 @@ AsyncHttpGet::~AsyncHttpGet()
     cancel();
 }
 
-void AsyncHttpGet::start(const QString& url, qsizetype maxBody)
+void AsyncHttpGet::start(const QString& url, qsizetype maxBody, std::chrono::milliseconds totalTimeout)
 {
     if (isRunning())
         return;
@@ -28,7 +28,7 @@ void AsyncHttpGet::start(const QString& url, qsizetype maxBody)
             Qt::QueuedConnection);
         return;
     }
-    m_worker = std::jthread([this, request, url, maxBody](std::stop_token stop) {
+    m_worker = std::jthread([this, request, url, maxBody, totalTimeout](std::stop_token stop) {
         bool ok = false;
         bool unanswered = false;
         QString text;
@@ -36,6 +36,7 @@ void AsyncHttpGet::start(const QString& url, qsizetype maxBody)
         try {
             HttpGet get(url);
             get.setBodyLimit(maxBody);
+            get.transfer().setTotalTimeout(totalTimeout);
             // Ending the request must not wait for the resolver thread of a slow name lookup.
             Curl::check(curl_easy_setopt(get.transfer().easy(), CURLOPT_QUICK_EXIT, 1L),
                         "CURLOPT_QUICK_EXIT");

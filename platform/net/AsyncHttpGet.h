@@ -13,6 +13,7 @@
 
 #include <QObject>
 #include <QString>
+#include <chrono>
 #include <thread>
 
 class AsyncHttpGet : public QObject
@@ -23,10 +24,13 @@ public:
     explicit AsyncHttpGet(QObject* parent = nullptr);
     ~AsyncHttpGet() override;
 
-    // Starts the GET; a body longer than maxBody bytes fails it (negative: no limit). Does
-    // nothing while a request is under way. Never throws: a request that cannot even start
-    // finishes with an error like any other.
-    void start(const QString& url, qsizetype maxBody);
+    // Starts the GET; a body longer than maxBody bytes fails it (negative: no limit), and so
+    // does a reply still arriving after totalTimeout (zero: no limit; see
+    // Curl::Transfer::setTotalTimeout), as a request that got no answer. Does nothing while a
+    // request is under way. Never throws: a request that cannot even start finishes with an
+    // error like any other.
+    void start(const QString& url, qsizetype maxBody,
+               std::chrono::milliseconds totalTimeout = std::chrono::milliseconds(0));
     // Stops the request under way, if any, and waits for the worker. No finished() follows.
     void cancel();
     bool isRunning() const { return m_worker.joinable(); }
