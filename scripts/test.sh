@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test twice: a plain build and one with
-# AddressSanitizer + UndefinedBehaviorSanitizer; between them the package stage.
+# AddressSanitizer + UndefinedBehaviorSanitizer; between them the package stage. After them the
+# threaded suites with ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -32,6 +33,24 @@ export QTEST_DISABLE_STACK_DUMP=1
 exclude=$(grep -v '^#' tests/sanitizer-excluded.txt | awk '{print $1}' | paste -sd '|' || true)
 ctest --test-dir build-asan --output-on-failure -j "$jobs" \
     ${exclude:+-E "^($exclude)\$"}
+
+# --- ThreadSanitizer stage -------------------------------------------------------------------
+echo "== ThreadSanitizer build"
+# The suites that drive our code on more than one thread: the update check's worker
+# (AsyncHttpGet), the fetch layer against servers on threads of their own, BesideEvents' work
+# beside the event loop, the start-up threads. Only these targets are built. Qt, its browser
+# engine and the system libraries are not built with the sanitizer, so their own locking is
+# invisible to it: races are looked for where our code touches memory
+# (ignore_noninstrumented_modules), and what crosses between our threads must cross by a hand-off
+# the sanitizer sees (our mutex, a join). A report fails its suite (exit code 66).
+tsan_suites=(tst_fetch tst_faultserver tst_updatecheck tst_startup)
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON \
+    -DHARROWFINCH_TSAN=ON -DHARROWFINCH_BENCH=OFF
+cmake --build build-tsan --parallel "$jobs" --target "${tsan_suites[@]}"
+TSAN_OPTIONS="halt_on_error=0:second_deadlock_stack=1:ignore_noninstrumented_modules=1" \
+    ctest --test-dir build-tsan --output-on-failure -j "$jobs" \
+    -R "^($(IFS='|'; echo "${tsan_suites[*]}"))\$"
+# --- end of the ThreadSanitizer stage --------------------------------------------------------
 
 echo "== fuzz smoke run"
 # Each libFuzzer target for a short while on its seed corpus (clang, build-fuzz); a crash, leak,

@@ -236,6 +236,10 @@ void TestFaultServer::bigBodyStaysWithinMemory_data()
 void TestFaultServer::bigBodyStaysWithinMemory()
 {
     QFETCH(bool, fallback);
+#if defined(__SANITIZE_THREAD__)
+    QSKIP("ThreadSanitizer shadows every byte written: the peak is the sanitizer's (the plain and "
+          "AddressSanitizer runs check it)");
+#endif
     if (!resetPeak())
         QSKIP("this kernel cannot reset the peak memory figure");
     const qint64 before = peakResident();

@@ -14,6 +14,8 @@
 #include <QObject>
 #include <QString>
 #include <chrono>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 class AsyncHttpGet : public QObject
@@ -42,9 +44,22 @@ signals:
     void finished(bool ok, const QString& text, const QString& error, bool unanswered);
 
 private:
-    void deliver(quint64 request, bool ok, const QString& text, const QString& error, bool unanswered);
+    struct Result
+    {
+        quint64 request;
+        bool ok;
+        QString text;
+        QString error;
+        bool unanswered;
+    };
+
+    // From any thread: keeps the result and has deliver() run on this object's thread.
+    void handOver(Result result);
+    Q_INVOKABLE void deliver();
 
     // Counts start() and cancel(): a result of an earlier request is not delivered.
     quint64 m_request = 0;
+    std::mutex m_resultMutex;
+    std::optional<Result> m_result; // guarded by m_resultMutex
     std::jthread m_worker;
 };
