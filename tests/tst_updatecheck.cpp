@@ -445,10 +445,14 @@ void TestUpdateCheck::secondAttemptFindsNewerVersion()
     UpdateCheck check(m_form.get());
     QSignalSpy unanswered(&check, &UpdateCheck::unanswered);
     QSignalSpy finished(&check, &UpdateCheck::finished);
+    // From the failure itself: on a busy machine the wait below may return well after it.
+    QElapsedTimer sinceFailure;
+    connect(&check, &UpdateCheck::unanswered, this, [&sinceFailure] {
+        if (!sinceFailure.isValid())
+            sinceFailure.start();
+    });
     check.start(QStringLiteral("http://127.0.0.1:%1").arg(port));
     QVERIFY(unanswered.wait(10000));
-    QElapsedTimer sinceFailure;
-    sinceFailure.start();
     QVERIFY(!m_form->isVisible());
 
     LocalHttpServer late;
