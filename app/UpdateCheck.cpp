@@ -109,7 +109,7 @@ void UpdateCheck::ask()
         m_retry.stop();
         return;
     }
-    m_get.start(m_address, kMaxReply);
+    m_get.start(m_address, kMaxReply, kWholeRequest);
 }
 
 void UpdateCheck::cancel()

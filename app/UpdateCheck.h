@@ -17,6 +17,7 @@
 #include <QStringView>
 #include <QWidget>
 #include <array>
+#include <chrono>
 #include <compare>
 #include <optional>
 
@@ -41,6 +42,10 @@ class UpdateCheck : public QObject
 public:
     // The site's reply is a version text; anything longer is not one.
     static constexpr qsizetype kMaxReply = 1024;
+    // The whole request, connection included: 1 KiB takes well under a second on any link that
+    // works. A reply still arriving then (a server trickling bytes) counts as no answer and is
+    // asked again on the retry schedule.
+    static constexpr std::chrono::milliseconds kWholeRequest {10000};
 
     // The address asked: the version page of the site, with our own version as `ver`.
     static QString address(const QString& siteBase, const SoftwareVersion& installed);

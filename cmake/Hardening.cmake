@@ -10,10 +10,10 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
         "$<$<COMPILE_LANGUAGE:C,CXX>:-fstack-protector-strong;-fstack-clash-protection;-fcf-protection>"
         "$<$<COMPILE_LANGUAGE:C,CXX>:-Wformat;-Werror=format-security>")
     add_link_options(LINKER:-z,relro LINKER:-z,now)
-    # Fortified calls need optimisation; AddressSanitizer replaces the same functions with its own
+    # Fortified calls need optimisation; the sanitizers replace the same functions with their own
     # checked ones. Undefined first, so a compiler or environment that sets it already is not
     # redefined.
-    if(NOT HARROWFINCH_SANITIZE AND NOT HARROWFINCH_FUZZ)
+    if(NOT HARROWFINCH_SANITIZE AND NOT HARROWFINCH_FUZZ AND NOT HARROWFINCH_TSAN)
         add_compile_options(
             "$<$<AND:$<COMPILE_LANGUAGE:C,CXX>,$<CONFIG:Release,RelWithDebInfo,MinSizeRel>>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
     endif()

@@ -39,6 +39,12 @@ UrlDownload::ProgressCallback progressHandler()
     };
 }
 
+// A read bounded in bytes is bounded in time too; an unbounded one has its silence limit only.
+std::chrono::milliseconds timeLimit(qsizetype MaxBytes, std::chrono::milliseconds limit)
+{
+    return MaxBytes >= 0 ? limit : std::chrono::milliseconds(0);
+}
+
 // Between slices of long work: the windows stay alive, and the work stops once the program is
 // ending.
 bool eventsUnlessQuitting()
@@ -88,7 +94,7 @@ void MyGetContents(const QString& URL, QString& Result, qsizetype MaxBytes)
 {
     QString text;
     try {
-        text = httpGetText(URL, MaxBytes);
+        text = httpGetText(URL, MaxBytes, timeLimit(MaxBytes, FetchLimits::kFirstRead));
     } catch (const ResponseTooLong&) {
         // The server answered, with more than asked for: asking again would not change that.
         text.clear();
@@ -135,9 +141,10 @@ bool DownloadSource(const QString& URL, QString& Content, qsizetype MaxBytes)
     const InternetSession session(QStringLiteral("VevaDez") + MainFrm::tuid);
     if (!session.isOpen())
         return success;
-    InternetRequest request(session, URL);
+    InternetRequest request(session, URL, timeLimit(MaxBytes, FetchLimits::kFallback));
+    // A head over the header rule is a reply too long, as a body over MaxBytes.
     if (!request.isOpen())
-        return success;
+        return MaxBytes >= 0 && request.tooLong();
 
     // Bytes first, text once at the end: a character split between two reads stays whole.
     QByteArray received;
@@ -160,6 +167,8 @@ bool DownloadSource(const QString& URL, QString& Content, qsizetype MaxBytes)
             received.truncate(before);
             break;
         }
+        if (readFailed && MaxBytes >= 0 && request.tooLong())
+            return true;
         if (readFailed || bytesRead == 0)
             break;
         if (MaxBytes >= 0 && received.size() > MaxBytes)

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <chrono>
 
 class QObject;
 class QWebEngineView;
@@ -22,15 +23,27 @@ void ShowInfoMessage(const QString& Msg);
 
 // Remote content fetch ---------------------------------------------------------------------
 
+// A read with MaxBytes (not negative) is bounded in time too: a reply still arriving this long
+// after the first read, or the fallback read, began has failed, however steadily it trickles.
+namespace FetchLimits {
+inline constexpr std::chrono::milliseconds kFirstRead {15000};
+inline constexpr std::chrono::milliseconds kFallback {60000};
+} // namespace FetchLimits
+
 // Never raises: an HTTP failure falls back to MyDownload("NORMAL", ...); Result always ends
 // up with the page text or empty text. With MaxBytes (not negative) a body longer than that
-// gives empty text, without the fallback and without a box: reading stops past the limit.
+// gives empty text, without the fallback and without a box: reading stops past the limit; so
+// does a head over the header rule (Curl::Transfer::kMaxHeaderLines). A reply too slow for
+// FetchLimits is a failure like no answer: the fallback follows, and its failure shows the
+// warning box.
 void MyGetContents(const QString& URL, QString& Result, qsizetype MaxBytes = -1);
 // Mode "FSTOREFILE", "FSTOREHTML" or anything else (read into text), compared exactly. A
 // failed download shows a warning box and sets MainFrm::abort to 1. MaxBytes applies to the
 // read into text, as DownloadSource says.
 void MyDownload(const QString& Mode, const QString& URL, QString& Result, qsizetype MaxBytes = -1);
-// With MaxBytes (not negative) reading stops once the body is longer: success, empty text.
+// With MaxBytes (not negative) reading stops once the body is longer, or the head breaks the
+// header rule: success, empty text; and a reply still arriving after FetchLimits::kFallback
+// fails.
 bool DownloadSource(const QString& URL, QString& Content, qsizetype MaxBytes = -1);
 bool Download_HTML(const QString& URL, QString& Content);
 bool Download_HTML_File(const QString& URL, QString& FileName);

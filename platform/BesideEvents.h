@@ -16,7 +16,9 @@ template<typename Work> auto run(Work&& work)
     decltype(work()) result {};
     std::thread worker([&] {
         result = work();
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        // Only the wake-up goes through Qt's event queue, by name: no call object of ours is
+        // made here and freed on the other thread. The result is read after the join.
+        QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
     });
     // Returns early once the application quits; the work is waited for all the same.
     loop.exec();

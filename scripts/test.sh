@@ -4,6 +4,7 @@
 #   plain      a plain build and every suite (offscreen, and the window suites on a desktop)
 #   package    builds, validates, installs, runs and removes the Debian package
 #   sanitized  an AddressSanitizer + UndefinedBehaviorSanitizer build and every suite
+#   tsan       a ThreadSanitizer build of the suites that drive our code on several threads
 #   fuzz       each libFuzzer target for a short while on its seed corpus
 #   debian13   the plain and package stages again inside a Debian 13 system of their own
 #              (scripts/debian13.sh); skipped on a Debian 13 machine, whose own stages are those
@@ -44,6 +45,23 @@ sanitized() {
         ${exclude:+-E "^($exclude)\$"}
 }
 
+tsan() {
+    # The suites that drive our code on more than one thread: the update check's worker
+    # (AsyncHttpGet), the fetch layer against servers on threads of their own, BesideEvents'
+    # work beside the event loop, the start-up threads. Only these targets are built. Qt, its
+    # browser engine and the system libraries are not built with the sanitizer, so their own
+    # locking is invisible to it: races are looked for where our code touches memory
+    # (ignore_noninstrumented_modules), and what crosses between our threads must cross by a
+    # hand-off the sanitizer sees (our mutex, a join). A report fails its suite (exit code 66).
+    local suites=(tst_fetch tst_faultserver tst_updatecheck tst_startup)
+    cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON \
+        -DHARROWFINCH_TSAN=ON -DHARROWFINCH_BENCH=OFF
+    cmake --build build-tsan --parallel "$jobs" --target "${suites[@]}"
+    TSAN_OPTIONS="halt_on_error=0:second_deadlock_stack=1:ignore_noninstrumented_modules=1" \
+        ctest --test-dir build-tsan --output-on-failure -j "$jobs" \
+        -R "^($(IFS='|'; echo "${suites[*]}"))\$"
+}
+
 fuzz() {
     # A crash, leak, time-out or sanitizer report fails the run (clang, build-fuzz).
     scripts/fuzz.sh all "${FUZZ_SECONDS:-30}"
@@ -58,11 +76,11 @@ debian13() {
 }
 
 stages=("$@")
-((${#stages[@]})) || stages=(plain package sanitized fuzz debian13)
+((${#stages[@]})) || stages=(plain package sanitized tsan fuzz debian13)
 times=()
 for stage in "${stages[@]}"; do
     case $stage in
-    plain | package | sanitized | fuzz | debian13) ;;
+    plain | package | sanitized | tsan | fuzz | debian13) ;;
     *)
         echo "test.sh: unknown stage $stage" >&2
         exit 2

@@ -1,13 +1,17 @@
 #include "app/SharedState.h"
 #include "helpers/header.h"
 #include "platform/net/HttpClient.h"
+#include "platform/net/InternetSession.h"
 #include "tests/support/FaultServer.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <future>
+#include <vector>
 
 // The fetch layer against servers that misbehave: the HTTP client (httpGetText: text, or an
 // error) and the fallback read (DownloadSource: success and text) each meet every fault. No
@@ -27,6 +31,41 @@ std::string response(const std::string& headers, const std::string& body)
         + "Connection: close\r\n\r\n" + body;
 }
 
+// A response whose head (status line to blank line) is exactly `lines` lines and `bytes` bytes,
+// with a body of "body"; `status` other than 200 makes it a redirect to `location`.
+std::string headOf(int lines, std::size_t bytes, int status = 200, const std::string& location = {})
+{
+    std::string head
+        = status == 200 ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 302 Found\r\nLocation: " + location + "\r\n";
+    head += "Content-Length: 4\r\nConnection: close\r\n";
+    const int fixed = status == 200 ? 4 : 5; // with the blank line
+    std::vector<std::string> fillers;
+    for (int i = 0; i < lines - fixed; ++i)
+        fillers.push_back("X-F" + std::to_string(i) + ": v\r\n");
+    std::size_t size = head.size() + 2;
+    for (const std::string& filler : fillers)
+        size += filler.size();
+    // The rest of the bytes spread over the fillers, each line well below curl's own line cap.
+    for (std::size_t i = 0; size < bytes && !fillers.empty(); i = (i + 1) % fillers.size()) {
+        const std::size_t add = std::min<std::size_t>(bytes - size, 1000);
+        fillers[i].insert(fillers[i].size() - 2, add, 'v');
+        size += add;
+    }
+    for (const std::string& filler : fillers)
+        head += filler;
+    return head + "\r\nbody";
+}
+
+// "/head?lines=L&bytes=B" (and "/head-redirect?...", the same head on a redirect to it).
+bool parseHead(const std::string& path, int& lines, std::size_t& bytes)
+{
+    unsigned long size = 0;
+    if (std::sscanf(path.c_str(), "%*[^?]?lines=%d&bytes=%lu", &lines, &size) != 2)
+        return false;
+    bytes = size;
+    return true;
+}
+
 std::string redirect(const std::string& location)
 {
     return "HTTP/1.1 302 Found\r\n" + (location.empty() ? std::string() : "Location: " + location + "\r\n")
@@ -37,6 +76,8 @@ std::string redirect(const std::string& location)
 void misbehave(FaultServer::Connection& c)
 {
     const std::string& path = c.target();
+    int lines = 0;
+    std::size_t bytes = 0;
     if (path == "/silent") {
         FaultServer::staysSilent(c);
     } else if (path == "/stall") {
@@ -61,6 +102,16 @@ void misbehave(FaultServer::Connection& c)
         for (int i = 0; i < 10000; ++i)
             headers += "X-Filler-" + std::to_string(i) + ": " + std::to_string(i * 7) + "\r\n";
         c.send(response(headers, "after many headers"));
+    } else if (path.starts_with("/head?") && parseHead(path, lines, bytes)) {
+        c.send(headOf(lines, bytes));
+    } else if (path.starts_with("/head-redirect?") && parseHead(path, lines, bytes)) {
+        c.send(headOf(lines, bytes, 302, "/head" + path.substr(path.find('?'))));
+    } else if (path == "/interim") {
+        // An interim head of 60 lines, then a final one of 60: 120 for the one request.
+        c.send("HTTP/1.1 100 Continue\r\n");
+        for (int i = 0; i < 58; ++i)
+            c.send("X-Interim-" + std::to_string(i) + ": v\r\n");
+        c.send("\r\n" + headOf(60, 0));
     } else if (path == "/loop") {
         c.send(redirect("/loop"));
     } else if (path == "/to-file") {
@@ -100,6 +151,7 @@ struct Outcome
     bool ok = false;
     QString text;
     qint64 ms = 0;
+    QString error;
 };
 
 Outcome viaClient(const QString& url)
@@ -110,8 +162,9 @@ Outcome viaClient(const QString& url)
     try {
         outcome.text = httpGetText(url);
         outcome.ok = true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         outcome.ok = false;
+        outcome.error = QString::fromUtf8(e.what());
     }
     outcome.ms = timer.elapsed();
     return outcome;
@@ -158,6 +211,8 @@ private slots:
     void bigBodyStaysWithinMemory();
     void faults_data();
     void faults();
+    void headerRule_data();
+    void headerRule();
     void slowServersEndWithinTheirTimeouts();
 
 private:
@@ -181,6 +236,10 @@ void TestFaultServer::bigBodyStaysWithinMemory_data()
 void TestFaultServer::bigBodyStaysWithinMemory()
 {
     QFETCH(bool, fallback);
+#if defined(__SANITIZE_THREAD__)
+    QSKIP("ThreadSanitizer shadows every byte written: the peak is the sanitizer's (the plain and "
+          "AddressSanitizer runs check it)");
+#endif
     if (!resetPeak())
         QSKIP("this kernel cannot reset the peak memory figure");
     const qint64 before = peakResident();
@@ -214,8 +273,8 @@ void TestFaultServer::faults_data()
     // A transfer broken off midway is a failure in both paths, not a shorter page.
     QTest::newRow("reset mid-body") << at("/reset") << false << "" << false << "";
     QTest::newRow("truncated chunked body") << at("/chunked-truncated") << false << "" << false << "";
-    QTest::newRow("10 000 headers") << at("/many-headers") << true << "after many headers" << true
-                                    << "after many headers";
+    // Refused by the program's own header rule, whichever curl (headerRule).
+    QTest::newRow("10 000 headers") << at("/many-headers") << false << "" << false << "";
     // The client's twentieth redirect ends the request without a body and without an error;
     // the fallback gives up on the loop.
     QTest::newRow("redirect loop") << at("/loop") << true << "" << false << "";
@@ -251,6 +310,51 @@ void TestFaultServer::faults()
     QCOMPARE(fallback.text, fallbackText);
     QVERIFY2(client.ms < 3000 && fallback.ms < 3000,
              qPrintable(QStringLiteral("%1 ms, %2 ms").arg(client.ms).arg(fallback.ms)));
+}
+
+void TestFaultServer::headerRule_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("error"); // empty: taken, the body read
+
+    const int lines = Curl::Transfer::kMaxHeaderLines;
+    const auto bytes = std::size_t(Curl::Transfer::kMaxHeaderBytes);
+    const auto head
+        = [](int l, std::size_t b) { return QStringLiteral("/head?lines=%1&bytes=%2").arg(l).arg(b); };
+    const QString overLines = QStringLiteral("Response headers over %1 lines").arg(lines);
+    const QString overBytes = QStringLiteral("Response headers over %1 bytes").arg(bytes);
+    QTest::newRow("100 lines") << head(lines, 2000) << "";
+    QTest::newRow("101 lines") << head(lines + 1, 2000) << overLines;
+    QTest::newRow("64 KiB") << head(20, bytes) << "";
+    QTest::newRow("64 KiB and a byte") << head(20, bytes + 1) << overBytes;
+    QTest::newRow("100 lines of 64 KiB") << head(lines, bytes) << "";
+    QTest::newRow("10 000 headers") << QStringLiteral("/many-headers") << overLines;
+    // Every request has its own count: a redirect's head does not count against its target's.
+    QTest::newRow("100 lines, redirected to 100 lines")
+        << QStringLiteral("/head-redirect?lines=%1&bytes=%2").arg(lines).arg(bytes) << "";
+    // An interim head belongs to the request it precedes.
+    QTest::newRow("interim and final head, 120 lines") << QStringLiteral("/interim") << overLines;
+}
+
+// The program's own rule for response heads, the same with every curl: the client and the
+// fallback read both take a head within it and refuse one beyond it with the rule's error.
+void TestFaultServer::headerRule()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, error);
+    const QString url = QString::fromStdString(m_server->url(path.toStdString()));
+
+    const Outcome client = viaClient(url);
+    QCOMPARE(client.error, error);
+    QCOMPARE(client.text, error.isEmpty() ? QStringLiteral("body") : QString());
+
+    const InternetSession session(QStringLiteral("test"));
+    InternetRequest request(session, url);
+    QCOMPARE(request.errorText(), error);
+    QCOMPARE(request.isOpen(), error.isEmpty());
+    const Outcome fallback = viaFallback(url);
+    QCOMPARE(fallback.ok, error.isEmpty());
+    QCOMPARE(fallback.text, error.isEmpty() ? QStringLiteral("body") : QString());
 }
 
 // Silence counts, not total time: the client gives up after 4 s without a byte and the fallback

@@ -16,10 +16,12 @@
 #include <QTest>
 #include <QTimer>
 #include <atomic>
+#include <mutex>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -100,6 +102,8 @@ private slots:
     void brokenTransferIsFailedDownload();
     void silentServerGivesUpAfterReadTimeout();
     void slowSteadyAnswerIsNotTimedOut();
+    void boundedReadEndsWithinItsTime_data();
+    void boundedReadEndsWithinItsTime();
     void abortDuringReadDropsChunkAndSucceeds();
     void eventsRunAndNestedFetchWorksDuringFetch();
     void modeTexts_data();
@@ -142,6 +146,7 @@ void TestFetch::init()
 
 void TestFetch::cleanup()
 {
+    Curl::scaleTotalTimeoutsForTests(1);
     Quitting::clear();
     MessagePresenter::setTestHook({});
     MainFrm::abort = 0;
@@ -506,6 +511,83 @@ void TestFetch::slowSteadyAnswerIsNotTimedOut()
     QCOMPARE(server.requests().size(), std::size_t(1));
 }
 
+void TestFetch::boundedReadEndsWithinItsTime_data()
+{
+    // Bytes trickled a quarter of a second apart on the first connection, and on the later one.
+    QTest::addColumn<int>("firstBytes");
+    QTest::addColumn<int>("laterBytes");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("connections");
+    QTest::addColumn<bool>("warned");
+    // Each read gives up at its own limit: no text, and the fallback's failure warns as any other.
+    QTest::newRow("both too slow") << 60 << 60 << "" << 2 << true;
+    // A reply too slow is no reply: the fallback asks again.
+    QTest::newRow("first too slow, fallback in time") << 60 << 3 << "xxx" << 2 << false;
+    QTest::newRow("slow, within the first limit") << 4 << 0 << "xxxx" << 1 << false;
+}
+
+// A trickle that never goes silent for the silence limit still ends: a message read with a
+// byte limit gives up on a reply still arriving once its whole-request limit has passed.
+void TestFetch::boundedReadEndsWithinItsTime()
+{
+    QFETCH(int, firstBytes);
+    QFETCH(int, laterBytes);
+    QFETCH(QString, text);
+    QFETCH(int, connections);
+    QFETCH(bool, warned);
+    constexpr double kScale = 0.1;
+    Curl::scaleTotalTimeoutsForTests(kScale);
+    const qint64 firstLimit = qint64(FetchLimits::kFirstRead.count() * kScale);
+    const qint64 fallbackLimit = qint64(FetchLimits::kFallback.count() * kScale);
+
+    QElapsedTimer clock;
+    clock.start();
+    std::mutex mutex;
+    std::vector<qint64> arrivals;
+    FaultServer server([&](FaultServer::Connection& c) {
+        int bytes = 0;
+        {
+            const std::lock_guard lock(mutex);
+            arrivals.push_back(clock.elapsed());
+            bytes = arrivals.size() == 1 ? firstBytes : laterBytes;
+        }
+        c.send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(bytes)
+               + "\r\nContent-Type: text/plain\r\n\r\n");
+        for (int i = 0; i < bytes; ++i) {
+            if (!c.pause(std::chrono::milliseconds(250)) || !c.send("x"))
+                return;
+        }
+    });
+    QVERIFY(server.start());
+
+    QString result = QStringLiteral("stale");
+    MyGetContents(QString::fromStdString(server.url("/message")), result, 65536);
+    const qint64 elapsed = clock.elapsed();
+    server.stop();
+
+    QStringList at;
+    for (const qint64 ms : arrivals)
+        at << QString::number(ms);
+    qInfo("returned after %lld ms; connections at %s ms", elapsed, qPrintable(at.join(QStringLiteral(", "))));
+    QCOMPARE(result, text);
+    QCOMPARE(int(arrivals.size()), connections);
+    if (connections == 2) {
+        // The first read gave up at its limit, not at the end of its reply.
+        QVERIFY2(arrivals[1] >= firstLimit - 50 && arrivals[1] < firstLimit + 1000,
+                 qPrintable(QString::number(arrivals[1])));
+    }
+    if (warned) {
+        QVERIFY2(elapsed >= firstLimit + fallbackLimit - 100 && elapsed < firstLimit + fallbackLimit + 2000,
+                 qPrintable(QString::number(elapsed)));
+        QCOMPARE(m_boxes.size(), 1);
+        QCOMPARE(m_boxes[0].text, kNoInternet);
+        QCOMPARE(MainFrm::abort, 1);
+    } else {
+        QVERIFY(m_boxes.isEmpty());
+        QCOMPARE(MainFrm::abort, 0);
+    }
+}
+
 void TestFetch::abortDuringReadDropsChunkAndSucceeds()
 {
     const std::string first(5000, 'f');
@@ -832,14 +914,20 @@ void TestFetch::longerThanAllowedIsNoText_data()
     QTest::addColumn<qsizetype>("size");
     QTest::addColumn<bool>("kept");
     QTest::addColumn<std::size_t>("requestCount");
-    QTest::newRow("client, at the limit") << false << qsizetype(65536) << true << std::size_t(1);
+    QTest::addColumn<int>("extraHeaders"); // header lines added to the reply
+    QTest::newRow("client, at the limit") << false << qsizetype(65536) << true << std::size_t(1) << 0;
     // The server answered; asking again would give the same.
     QTest::newRow("client, one byte over: no fallback")
-        << false << qsizetype(65537) << false << std::size_t(1);
-    QTest::newRow("client, 8 MiB") << false << qsizetype(8 << 20) << false << std::size_t(1);
-    QTest::newRow("fallback, at the limit") << true << qsizetype(65536) << true << std::size_t(2);
-    QTest::newRow("fallback, one byte over") << true << qsizetype(65537) << false << std::size_t(2);
-    QTest::newRow("fallback, 8 MiB") << true << qsizetype(8 << 20) << false << std::size_t(2);
+        << false << qsizetype(65537) << false << std::size_t(1) << 0;
+    QTest::newRow("client, 8 MiB") << false << qsizetype(8 << 20) << false << std::size_t(1) << 0;
+    QTest::newRow("fallback, at the limit") << true << qsizetype(65536) << true << std::size_t(2) << 0;
+    QTest::newRow("fallback, one byte over") << true << qsizetype(65537) << false << std::size_t(2) << 0;
+    QTest::newRow("fallback, 8 MiB") << true << qsizetype(8 << 20) << false << std::size_t(2) << 0;
+    // A head over the program's header rule is a reply too long as well.
+    QTest::newRow("client, head over the rule: no fallback")
+        << false << qsizetype(100) << false << std::size_t(1) << Curl::Transfer::kMaxHeaderLines;
+    QTest::newRow("fallback, head over the rule")
+        << true << qsizetype(100) << false << std::size_t(2) << Curl::Transfer::kMaxHeaderLines;
 }
 
 void TestFetch::longerThanAllowedIsNoText()
@@ -848,13 +936,17 @@ void TestFetch::longerThanAllowedIsNoText()
     QFETCH(qsizetype, size);
     QFETCH(bool, kept);
     QFETCH(std::size_t, requestCount);
+    QFETCH(int, extraHeaders);
     const std::string body = "<b>message</b>" + std::string(std::size_t(size) - 14, 'x');
     LocalHttpServer server;
     server.server().Get("/page", [&](const httplib::Request& req, httplib::Response& res) {
-        if (clientFails && req.get_header_value("User-Agent") != "VevaDez")
+        if (clientFails && req.get_header_value("User-Agent") != "VevaDez") {
             res.status = 503;
-        else
-            res.set_content(body, "text/html");
+            return;
+        }
+        for (int i = 0; i < extraHeaders; ++i)
+            res.set_header("X-Filler-" + std::to_string(i), "v");
+        res.set_content(body, "text/html");
     });
     QVERIFY(server.start());
 

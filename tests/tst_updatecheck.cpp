@@ -2,6 +2,7 @@
 #include "dialogs/VersionFrm.h"
 #include "helpers/header.h"
 #include "platform/Quitting.h"
+#include "platform/net/CurlTransfer.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/RetrySchedule.h"
 #include "tests/support/DialogTestSupport.h"
@@ -126,6 +127,7 @@ private slots:
     void reply();
     void noVersionOfOurOwnAsksNothing();
     void silentServerLeavesWindowUsable();
+    void tricklingServerIsNoAnswer();
     void secondAttemptFindsNewerVersion();
     void noRetryAfterClose();
     void quittingDuringCheckReturnsAtOnce();
@@ -267,6 +269,7 @@ void TestUpdateCheck::init()
 
 void TestUpdateCheck::cleanup()
 {
+    Curl::scaleTotalTimeoutsForTests(1);
     tearDownForms();
     m_log.reset();
 }
@@ -394,6 +397,46 @@ void TestUpdateCheck::silentServerLeavesWindowUsable()
     QCOMPARE(MainFrm::abort, 0);
 }
 
+// A server that trickles a newer version a byte at a time, never silent for the read time-out,
+// is cut off at the whole-request limit: no answer, no notice, and it is asked again on the
+// retry schedule.
+void TestUpdateCheck::tricklingServerIsNoAnswer()
+{
+    constexpr double kScale = 0.1;
+    Curl::scaleTotalTimeoutsForTests(kScale);
+    const qint64 limitMs = qint64(UpdateCheck::kWholeRequest.count() * kScale);
+    const std::string body = "1.0.2.0" + std::string(33, ' ');
+    FaultServer server([&body](FaultServer::Connection& c) {
+        c.send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size())
+               + "\r\nContent-Type: text/plain\r\n\r\n");
+        for (const char ch : body) {
+            if (!c.pause(std::chrono::milliseconds(250)) || !c.send(std::string(1, ch)))
+                return;
+        }
+    });
+    QVERIFY(server.start());
+    UpdateCheck check(m_form.get());
+    QSignalSpy unanswered(&check, &UpdateCheck::unanswered);
+    QSignalSpy finished(&check, &UpdateCheck::finished);
+    QElapsedTimer clock;
+    clock.start();
+    check.start(QString::fromStdString(server.url("")));
+    QVERIFY(unanswered.wait(limitMs + 3000));
+    const qint64 elapsed = clock.elapsed();
+    qInfo("gave up after %lld ms (limit %lld ms)", elapsed, limitMs);
+    QVERIFY2(elapsed >= limitMs - 50 && elapsed < limitMs + 1500, qPrintable(QString::number(elapsed)));
+    QVERIFY(check.isWaitingToRetry());
+
+    // Asked again after the first pause, and cut off again.
+    QTRY_COMPARE_WITH_TIMEOUT(server.connections(), 2, kFirstPauseMs + 3000);
+    QVERIFY(unanswered.wait(limitMs + 3000));
+    QCOMPARE(finished.count(), 0);
+    QVERIFY(!m_form->isVisible());
+    QVERIFY(MainFrm::SOFTCHECKEDVERSION.isEmpty());
+    QVERIFY(m_log->shown.isEmpty());
+    QCOMPARE(MainFrm::abort, 0);
+}
+
 // The program starts before the network is up: the first request is refused, the second one
 // reaches the site, which offers a newer version, and the notice appears.
 void TestUpdateCheck::secondAttemptFindsNewerVersion()
@@ -402,10 +445,14 @@ void TestUpdateCheck::secondAttemptFindsNewerVersion()
     UpdateCheck check(m_form.get());
     QSignalSpy unanswered(&check, &UpdateCheck::unanswered);
     QSignalSpy finished(&check, &UpdateCheck::finished);
+    // From the failure itself: on a busy machine the wait below may return well after it.
+    QElapsedTimer sinceFailure;
+    connect(&check, &UpdateCheck::unanswered, this, [&sinceFailure] {
+        if (!sinceFailure.isValid())
+            sinceFailure.start();
+    });
     check.start(QStringLiteral("http://127.0.0.1:%1").arg(port));
     QVERIFY(unanswered.wait(10000));
-    QElapsedTimer sinceFailure;
-    sinceFailure.start();
     QVERIFY(!m_form->isVisible());
 
     LocalHttpServer late;

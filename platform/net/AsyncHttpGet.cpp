@@ -13,7 +13,7 @@ AsyncHttpGet::~AsyncHttpGet()
     cancel();
 }
 
-void AsyncHttpGet::start(const QString& url, qsizetype maxBody)
+void AsyncHttpGet::start(const QString& url, qsizetype maxBody, std::chrono::milliseconds totalTimeout)
 {
     if (isRunning())
         return;
@@ -22,20 +22,15 @@ void AsyncHttpGet::start(const QString& url, qsizetype maxBody)
         // Once per process and not from two threads at a time: done here, on our own thread.
         Curl::ensureGlobalInit();
     } catch (const std::exception& e) {
-        const QString error = QString::fromUtf8(e.what());
-        QMetaObject::invokeMethod(
-            this, [this, request, error] { deliver(request, false, QString(), error, false); },
-            Qt::QueuedConnection);
+        handOver({request, false, QString(), QString::fromUtf8(e.what()), false});
         return;
     }
-    m_worker = std::jthread([this, request, url, maxBody](std::stop_token stop) {
-        bool ok = false;
-        bool unanswered = false;
-        QString text;
-        QString error;
+    m_worker = std::jthread([this, request, url, maxBody, totalTimeout](std::stop_token stop) {
+        Result result {request, false, QString(), QString(), false};
         try {
             HttpGet get(url);
             get.setBodyLimit(maxBody);
+            get.transfer().setTotalTimeout(totalTimeout);
             // Ending the request must not wait for the resolver thread of a slow name lookup.
             Curl::check(curl_easy_setopt(get.transfer().easy(), CURLOPT_QUICK_EXIT, 1L),
                         "CURLOPT_QUICK_EXIT");
@@ -43,23 +38,28 @@ void AsyncHttpGet::start(const QString& url, qsizetype maxBody)
             do {
                 if (!get.transfer().pump(stopped))
                     return; // cancelled: nobody waits for a result
-                unanswered = HttpGet::isUnanswered(get.transfer().result());
+                result.unanswered = HttpGet::isUnanswered(get.transfer().result());
             } while (!get.advance());
-            text = get.text();
-            ok = true;
+            result.text = get.text();
+            result.ok = true;
         } catch (const std::exception& e) {
-            error = QString::fromUtf8(e.what());
+            result.error = QString::fromUtf8(e.what());
         } catch (...) {
-            error = QStringLiteral("Unknown error");
+            result.error = QStringLiteral("Unknown error");
         }
         if (stop.stop_requested())
             return;
-        // Queued to our thread; dropped by Qt if this object is gone by then.
-        QMetaObject::invokeMethod(
-            this,
-            [this, request, ok, text, error, unanswered] { deliver(request, ok, text, error, unanswered); },
-            Qt::QueuedConnection);
+        handOver(std::move(result));
     });
+}
+
+void AsyncHttpGet::handOver(Result result)
+{
+    const std::lock_guard lock(m_resultMutex);
+    m_result = std::move(result);
+    // Only a wake-up goes through Qt's event queue, no data: the result crosses under our own
+    // mutex. Dropped by Qt if this object is gone by then.
+    QMetaObject::invokeMethod(this, "deliver", Qt::QueuedConnection);
 }
 
 void AsyncHttpGet::cancel()
@@ -70,14 +70,20 @@ void AsyncHttpGet::cancel()
         m_worker.request_stop();
         m_worker.join();
     }
+    const std::lock_guard lock(m_resultMutex);
+    m_result.reset();
 }
 
-void AsyncHttpGet::deliver(quint64 request, bool ok, const QString& text, const QString& error,
-                           bool unanswered)
+void AsyncHttpGet::deliver()
 {
-    if (request != m_request)
+    std::optional<Result> result;
+    {
+        const std::lock_guard lock(m_resultMutex);
+        result = std::exchange(m_result, std::nullopt);
+    }
+    if (!result || result->request != m_request)
         return;
     if (m_worker.joinable())
-        m_worker.join(); // it has posted its result and is returning
-    emit finished(ok, text, error, unanswered);
+        m_worker.join(); // it has handed its result over and is returning
+    emit finished(result->ok, result->text, result->error, result->unanswered);
 }

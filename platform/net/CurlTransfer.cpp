@@ -9,6 +9,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <exception>
 #include <mutex>
@@ -42,6 +43,10 @@ TestAuthorities& testAuthorities()
     static TestAuthorities authorities;
     return authorities;
 }
+
+// Whole-request limits are multiplied by this (tests shorten them); transfers start on worker
+// threads too.
+std::atomic<double> totalTimeoutScale {1.0};
 
 // Larger than curl's 16 KiB default: a 64 MiB body then takes a few hundred rounds, not
 // thousands.
@@ -100,6 +105,11 @@ void trustAuthoritiesForTests(const QByteArray& pem)
     TestAuthorities& test = testAuthorities();
     const std::lock_guard lock(test.mutex);
     test.pem = pem;
+}
+
+void scaleTotalTimeoutsForTests(double factor)
+{
+    totalTimeoutScale.store(factor);
 }
 
 void setStartAddress(CURL* easy, const QString& url)
@@ -207,6 +217,12 @@ void Transfer::setProgressSink(ProgressSink sink)
     check(curl_easy_setopt(easy, CURLOPT_NOPROGRESS, m_progress ? 0L : 1L), "CURLOPT_NOPROGRESS");
 }
 
+void Transfer::setTotalTimeout(std::chrono::milliseconds timeout)
+{
+    m_totalLimit = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double, std::milli>(timeout) * totalTimeoutScale.load());
+}
+
 void Transfer::start()
 {
     if (m_added) {
@@ -218,7 +234,11 @@ void Transfer::start()
     m_connected = false;
     m_pausedForRound = false;
     m_errorBuffer[0] = '\0';
+    m_headerLines = 0;
+    m_headerBytes = 0;
     m_lastActivity = std::chrono::steady_clock::now();
+    if (!m_firstStart)
+        m_firstStart = m_lastActivity;
     check(curl_multi_add_handle(m_multi.get(), m_easy.get()), "curl_multi_add_handle");
     m_added = true;
 }
@@ -232,6 +252,11 @@ bool Transfer::pump(const std::function<bool()>& until)
         }
         if (until && until())
             return false;
+        // Also after a hold: the bytes held back belong to a reply that is already too late.
+        if (pastDeadline()) {
+            failForTime();
+            break;
+        }
         m_roundStart = std::chrono::steady_clock::now();
         if (std::exchange(m_pausedForRound, false))
             continueHeldBytes();
@@ -241,6 +266,10 @@ bool Transfer::pump(const std::function<bool()>& until)
         raiseSinkError();
         if (m_finished || (until && until()))
             break;
+        if (pastDeadline()) {
+            failForTime();
+            break;
+        }
         if (idleTooLong()) {
             finish(CURLE_OPERATION_TIMEDOUT);
             break;
@@ -364,6 +393,20 @@ void Transfer::collectDone()
     }
 }
 
+bool Transfer::pastDeadline() const
+{
+    return m_totalLimit.count() > 0 && m_firstStart
+        && std::chrono::steady_clock::now() - *m_firstStart > m_totalLimit;
+}
+
+void Transfer::failForTime()
+{
+    finish(CURLE_OPERATION_TIMEDOUT);
+    std::snprintf(
+        m_errorBuffer, sizeof m_errorBuffer, "No complete reply within %lld ms",
+        static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(m_totalLimit).count()));
+}
+
 bool Transfer::idleTooLong() const
 {
     return m_idleTimeout.count() > 0 && m_connected
@@ -398,6 +441,11 @@ size_t Transfer::onHeader(char* data, size_t size, size_t count, void* self)
     transfer->m_lastActivity = std::chrono::steady_clock::now();
     const size_t bytes = size * count;
     try {
+        transfer->m_headerBytes += qsizetype(bytes);
+        if (++transfer->m_headerLines > kMaxHeaderLines)
+            throw ResponseTooLong(QStringLiteral("Response headers over %1 lines").arg(kMaxHeaderLines));
+        if (transfer->m_headerBytes > kMaxHeaderBytes)
+            throw ResponseTooLong(QStringLiteral("Response headers over %1 bytes").arg(kMaxHeaderBytes));
         if (transfer->m_header)
             transfer->m_header(QByteArrayView(data, qsizetype(bytes)));
         return bytes;
@@ -421,6 +469,9 @@ int Transfer::onProgress(void* self, curl_off_t dltotal, curl_off_t dlnow, curl_
 int Transfer::onPreRequest(void* self, char*, char*, int, int)
 {
     auto* transfer = static_cast<Transfer*>(self);
+    // Each request has its head counted alone, a redirect curl follows too.
+    transfer->m_headerLines = 0;
+    transfer->m_headerBytes = 0;
     transfer->m_connected = true;
     transfer->m_lastActivity = std::chrono::steady_clock::now();
     return CURL_PREREQFUNC_OK;

@@ -15,6 +15,8 @@
 // thread (AsyncHttpGet runs one on a worker) and cancel()led at any moment from the thread that
 // owns it.
 
+#include "platform/HarrowfinchError.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -23,6 +25,16 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
+
+// A response longer than allowed: its body over the caller's limit, or its head over the
+// program's header rule (Curl::Transfer::kMaxHeaderLines, kMaxHeaderBytes). The server answered,
+// but not with what was asked for; asking again would not change that.
+class ResponseTooLong : public HarrowfinchError
+{
+public:
+    using HarrowfinchError::HarrowfinchError;
+};
 
 namespace Curl {
 
@@ -74,6 +86,10 @@ void applyCommonOptions(CURL* easy);
 // serve https from 127.0.0.1 with a certificate authority of its own; empty: the system's store.
 void trustAuthoritiesForTests(const QByteArray& pem);
 
+// For tests only; the program never calls it. Multiplies every whole-request limit
+// (Transfer::setTotalTimeout) set afterwards by factor; 1 is real time.
+void scaleTotalTimeoutsForTests(double factor);
+
 // Sets the address a transfer starts at, and the schemes its redirects may go to by the address
 // rule (an https start is redirected to https only).
 void setStartAddress(CURL* easy, const QString& url);
@@ -94,6 +110,12 @@ public:
     // Longest time body bytes are taken in one round before events run again (a fast server
     // otherwise fills many receive buffers in one call of curl).
     static constexpr std::chrono::milliseconds kRoundBudget {4};
+    // The program's own rule for response heads, the same with every curl (whose own caps differ
+    // between releases and lie far above these): at most this many lines and bytes reach the
+    // header callback for one request, interim responses, status lines and the blank line that
+    // ends a head included. One line more fails the transfer with ResponseTooLong.
+    static constexpr int kMaxHeaderLines = 100;
+    static constexpr qsizetype kMaxHeaderBytes = 64 * 1024;
 
     Transfer(); // throws HarrowfinchError when no handle can be made
     ~Transfer();
@@ -109,6 +131,10 @@ public:
     // Fails the transfer with CURLE_OPERATION_TIMEDOUT once the connection stays silent this
     // long (no header or body bytes); the clock starts when the connection is ready. Zero: none.
     void setIdleTimeout(std::chrono::milliseconds timeout) { m_idleTimeout = timeout; }
+    // Fails the transfer with CURLE_OPERATION_TIMEDOUT once this long has passed since its first
+    // start(), however steadily bytes arrive; time held back or spent in events counts, and so
+    // do later starts (a redirect the caller follows). Checked between rounds. Zero: none.
+    void setTotalTimeout(std::chrono::milliseconds timeout);
 
     // Starts (or, after it finished, starts again with the current options, same cookies and
     // connections) the transfer. It makes progress only inside pump().
@@ -145,6 +171,8 @@ private:
     void raiseSinkError();
     void continueHeldBytes();
     bool idleTooLong() const;
+    bool pastDeadline() const;
+    void failForTime();
 
     class EventWait;
     std::unique_ptr<EventWait> m_wait; // made at the first wait on a thread with an event loop
@@ -154,6 +182,10 @@ private:
     HeaderSink m_header;
     ProgressSink m_progress;
     std::chrono::milliseconds m_idleTimeout {0};
+    std::chrono::steady_clock::duration m_totalLimit {0}; // as scaled for tests
+    std::optional<std::chrono::steady_clock::time_point> m_firstStart;
+    int m_headerLines = 0;
+    qsizetype m_headerBytes = 0;
     std::chrono::steady_clock::time_point m_lastActivity;
     std::chrono::steady_clock::time_point m_roundStart;
     bool m_pausedForRound = false;

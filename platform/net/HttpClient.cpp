@@ -96,10 +96,11 @@ std::optional<QString> HttpGet::text(const std::function<bool()>& between) const
     return CharsetDecoding::decodeInSlices(m_contentType, m_body, between);
 }
 
-QString httpGetText(const QString& url, qsizetype maxBody)
+QString httpGetText(const QString& url, qsizetype maxBody, std::chrono::milliseconds totalTimeout)
 {
     HttpGet get(url);
     get.setBodyLimit(maxBody);
+    get.transfer().setTotalTimeout(totalTimeout);
     do
         get.transfer().pump();
     while (!get.advance());

@@ -20,14 +20,6 @@
 #include <functional>
 #include <optional>
 
-// A response body longer than the caller allows: the server answered, but not with what was
-// asked for.
-class ResponseTooLong : public HarrowfinchError
-{
-public:
-    using HarrowfinchError::HarrowfinchError;
-};
-
 class HttpGet
 {
 public:
@@ -35,7 +27,8 @@ public:
         = "Mozilla/5.0 (Windows NT 6.1; WOW64) AppleWebKit/535.2 (KHTML, like Gecko) "
           "Chrome/15.0.874.121 Safari/535.2";
     static constexpr long kConnectTimeoutMs = 5000;
-    // Silence, not total time: a slow but steady answer is read to its end.
+    // Silence, not total time: a slow but steady answer is read to its end, unless the caller
+    // also limits the whole request (httpGetText, Curl::Transfer::setTotalTimeout).
     static constexpr long kReadTimeoutMs = 4000;
     // The redirect response that reaches this count ends the request: no error, no body.
     static constexpr int kRedirectLimit = 20;
@@ -78,5 +71,7 @@ private:
 };
 
 // Runs one HttpGet to its end on the calling thread, processing pending events meanwhile; with
-// a body limit as setBodyLimit() says.
-QString httpGetText(const QString& url, qsizetype maxBody = -1);
+// a body limit as setBodyLimit() says, and a limit on the whole request, redirects included, as
+// Curl::Transfer::setTotalTimeout() says (zero: none).
+QString httpGetText(const QString& url, qsizetype maxBody = -1,
+                    std::chrono::milliseconds totalTimeout = std::chrono::milliseconds(0));

@@ -15,7 +15,8 @@ InternetSession::InternetSession(const QString& agent)
     }
 }
 
-InternetRequest::InternetRequest(const InternetSession& session, const QString& url)
+InternetRequest::InternetRequest(const InternetSession& session, const QString& url,
+                                 std::chrono::milliseconds totalTimeout)
 {
     if (!session.isOpen()) {
         m_error = QStringLiteral("The internet session is not open");
@@ -38,6 +39,7 @@ InternetRequest::InternetRequest(const InternetSession& session, const QString& 
         check(curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs),
               "CURLOPT_CONNECTTIMEOUT_MS");
         m_transfer->setIdleTimeout(std::chrono::milliseconds(kIdleTimeoutMs));
+        m_transfer->setTotalTimeout(totalTimeout);
         Curl::setStartAddress(easy, url);
         m_transfer->setBodySink([this](const char* data, size_t size) { return receive(data, size); });
         m_transfer->setHeaderSink([this](QByteArrayView line) { onHeader(line); });
@@ -49,8 +51,14 @@ InternetRequest::InternetRequest(const InternetSession& session, const QString& 
         }
         m_open = true;
     } catch (const std::exception& e) {
-        m_error = QString::fromUtf8(e.what());
+        failWith(e);
     }
+}
+
+void InternetRequest::failWith(const std::exception& e)
+{
+    m_error = QString::fromUtf8(e.what());
+    m_tooLong = dynamic_cast<const ResponseTooLong*>(&e) != nullptr;
 }
 
 bool InternetRequest::waitForBody()
@@ -70,7 +78,7 @@ bool InternetRequest::waitForBody()
                 m_transfer->pump([this] { return pending() > 0; });
         }
     } catch (const std::exception& e) {
-        m_error = QString::fromUtf8(e.what());
+        failWith(e);
         return false;
     }
     if (pending() == 0 && m_transfer->result() != CURLE_OK) {
