@@ -45,6 +45,9 @@ private:
         : m_server(std::move(server))
         , m_scheme(QLatin1String(scheme))
     {
+        // stop() waits for every open connection; a browser keeps its connection open, and
+        // the default keep-alive of 5 s made each test's end wait that long.
+        m_server->set_keep_alive_timeout(1);
         m_server->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
             std::lock_guard lock(m_mutex);
             m_requests.push_back({req.method, req.path, req.target, req.headers});
