@@ -721,17 +721,7 @@ void TestMainWindow::newWindowLinksOpenInBrowser()
     QWebEngineView* browser = watch.browser;
     QSignalSpy& loaded = *watch.loaded;
 
-    const auto click = [&](const char* id) {
-        const QVariantList box = WebTest::evaluate(browser, QStringLiteral("(function(){const r=document.getElementById('%1')"
-                                                                           ".getBoundingClientRect();return [r.x+r.width/2,r.y+r.height/2];})()")
-                                                                .arg(QLatin1String(id)))
-                                     .toList();
-        QCOMPARE(box.size(), 2);
-        const QPoint at(qRound(box[0].toDouble()), qRound(box[1].toDouble()));
-        QWidget* target = browser->focusProxy() ? browser->focusProxy() : browser;
-        QTest::mouseMove(target, at);
-        QTest::mouseClick(target, Qt::LeftButton, {}, at);
-    };
+    const auto click = [&](const char* id) { clickElement(browser, QLatin1String(id)); };
     click("blank");
     QTRY_COMPARE_WITH_TIMEOUT(recorder.urls.size(), 1, 10000);
     click("scripted");
