@@ -26,6 +26,13 @@ if ! mkdir -p "$(dirname "$root")" 2>/dev/null || [[ ! -w $(dirname "$root") ]];
     temporary=true
 fi
 
+# One run at a time in a kept system: a second would remove the tree the first builds in.
+exec 8>"$root.lock"
+if ! flock -n 8; then
+    echo "debian13.sh: waiting for another run in $root"
+    flock 8
+fi
+
 mounted=()
 cleanup() {
     local m
