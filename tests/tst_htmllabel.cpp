@@ -397,8 +397,15 @@ void TestHtmlLabel::hostileMarkupTakesBoundedTime()
     QVERIFY(html.size() <= kMessageBytes);
     const qint64 plain = showingNs(flooded(QStringLiteral("lorem ipsum dolor sit amet, ")));
     const qint64 hostile = showingNs(html);
+    // Compared only where both run as shipped: in a sanitized or unoptimised build our pre-pass
+    // runs instrumented and unoptimised, Qt's reader does not.
+#if defined(NDEBUG) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     QVERIFY2(hostile <= 2 * plain,
              qPrintable(QStringLiteral("%1 ms against %2 ms for plain text").arg(hostile / 1e6).arg(plain / 1e6)));
+#else
+    Q_UNUSED(plain);
+    Q_UNUSED(hostile);
+#endif
 
     HtmlLabel label;
     label.setHTMLText(HtmlLabel::splitLines(html));

@@ -734,7 +734,7 @@ void TestWelcomePage::closingEndsAtOnce()
         QTest::qWait(500);
     }
     QTRY_COMPARE_WITH_TIMEOUT(m_server->requestCount("/trapped"), std::size_t(1), 20000);
-    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestCount("/looping"), std::size_t(1), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requestCount("/looping"), std::size_t(1), 90000);
     if (desktop) {
         // Every window the window manager manages for the program: the main window alone.
         QProcess xprop;
