@@ -769,7 +769,11 @@ void TestWelcomePage::closingEndsAtOnce()
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
     QVERIFY2(endedMs < 1000, qPrintable(QString::number(endedMs)));
+    // The console's budget refills by the second. Under a sanitizer the program takes the
+    // page's 5 s of flood in over half a minute or more, so the total says nothing there.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     QVERIFY2(output.size() <= 64 * 1024, qPrintable(QString::number(output.size())));
+#endif
     QVERIFY(!output.contains('\x1b'));
     QVERIFY2(!output.contains("window shown:"), output.constData());
     QCOMPARE(output.contains("harrowfinch.page.console: "), consoleOn);
