@@ -6,6 +6,7 @@
 #include "helpers/header.h"
 #include "platform/Application.h"
 #include "platform/CommandLine.h"
+#include "platform/files/VersionInfo.h"
 
 #include <QTimer>
 #include <memory>
@@ -28,6 +29,7 @@ int main(int argc, char* argv[])
     MainFrm::MainForm = mainForm.get();
     // The dialogs' frames show the program's icon too.
     QApplication::setWindowIcon(mainForm->windowIcon());
+    const DialogOwner dialogOwner(mainForm.get(), mainForm->cxSmallImages);
 
     // The dialogs exist for the whole run, hidden until something shows them. They are made in
     // order right after the main window's first frame, which thus does not wait for them, before
@@ -42,7 +44,7 @@ int main(int argc, char* argv[])
 #ifdef HARROWFINCH_UPDATE_CHECK
         // Started from the event loop, so neither the window nor its Welcome page waits for it.
         // It asks nothing when harrowfinch.conf turns it off (UpdateCheck::isTurnedOff).
-        updateCheck.emplace(dialogs->versionForm());
+        updateCheck.emplace(dialogs->versionForm(), VersionInfo::fileVersionOf());
         QTimer::singleShot(0, &*updateCheck, [&updateCheck] { updateCheck->start(MainFrm::siteBase()); });
 #endif
         // What the command line asked to see, once the dialogs exist.

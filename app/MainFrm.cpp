@@ -103,14 +103,9 @@ TMainForm::~TMainForm() = default;
 
 void TMainForm::FormCreate(QObject*)
 {
-    using namespace MainFrm;
-    MainFrm::abort = 0;
     const QString exe = QCoreApplication::applicationFilePath();
-    CurDir = folderOf(exe);
-    SoftIniFile = settingsFileOf(exe);
-    SOFTVERSION = GetSoftwareVersion(exe, QStringLiteral("%d.%d.%d.%d"));
-    setWindowTitle(QStringLiteral("Harrowfinch - v") + SOFTVERSION);
-    assignAddresses(siteBase());
+    MainFrm::fillAtStart(exe, GetSoftwareVersion(exe, QStringLiteral("%d.%d.%d.%d")));
+    setWindowTitle(QStringLiteral("Harrowfinch - v") + MainFrm::SOFTVERSION);
 }
 
 void TMainForm::FormShow(QObject*)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "SharedState.h"
 #include "platform/ui/ImageList.h"
+#include "state/SharedState.h"
 
 #include <QMainWindow>
 #include <QUrl>

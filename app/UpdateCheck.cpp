@@ -1,46 +1,11 @@
 #include "UpdateCheck.h"
 
-#include "SharedState.h"
 #include "platform/Quitting.h"
-#include "platform/Trim.h"
+#include "state/SharedState.h"
 
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
-
-std::optional<SoftwareVersion> SoftwareVersion::parse(QStringView text)
-{
-    text = Trim::spacesTabsAndLineBreaks(text);
-
-    SoftwareVersion version;
-    qsizetype pos = 0;
-    for (std::size_t i = 0; i < version.parts.size(); ++i) {
-        if (i > 0) {
-            if (pos >= text.size() || text[pos] != u'.')
-                return std::nullopt;
-            ++pos;
-        }
-        const qsizetype first = pos;
-        quint32 value = 0;
-        while (pos < text.size() && text[pos] >= u'0' && text[pos] <= u'9') {
-            value = value * 10 + (text[pos].unicode() - u'0');
-            if (value > 0xFFFF)
-                return std::nullopt;
-            ++pos;
-        }
-        if (pos == first)
-            return std::nullopt;
-        version.parts[i] = quint16(value);
-    }
-    if (pos != text.size())
-        return std::nullopt;
-    return version;
-}
-
-QString SoftwareVersion::toString() const
-{
-    return QStringLiteral("%1.%2.%3.%4").arg(parts[0]).arg(parts[1]).arg(parts[2]).arg(parts[3]);
-}
 
 QString UpdateCheck::address(const QString& siteBase, const SoftwareVersion& installed)
 {
@@ -69,9 +34,10 @@ bool UpdateCheck::isTurnedOff()
     return false;
 }
 
-UpdateCheck::UpdateCheck(QWidget* notice, QObject* parent)
+UpdateCheck::UpdateCheck(QWidget* notice, const std::optional<SoftwareVersion>& installed, QObject* parent)
     : QObject(parent)
     , m_notice(notice)
+    , m_installed(installed)
 {
     connect(&m_get, &AsyncHttpGet::finished, this,
             [this](bool ok, const QString& text, const QString&, bool unanswered) {
@@ -90,7 +56,6 @@ void UpdateCheck::start(const QString& siteBase)
     if (m_started)
         return;
     m_started = true;
-    m_installed = SoftwareVersion::parse(MainFrm::SOFTVERSION);
     if (!m_installed || isTurnedOff()) {
         QTimer::singleShot(0, this, [this] {
             if (!m_cancelled)
@@ -128,7 +93,7 @@ void UpdateCheck::onReply(bool ok, const QString& text, bool unanswered)
     }
     m_retry.reset();
     const std::optional<SoftwareVersion> offered = ok ? SoftwareVersion::parse(text) : std::nullopt;
-    if (offered && m_installed && *offered > *m_installed) {
+    if (offered && m_installed && isNewer(*offered, *m_installed)) {
         MainFrm::SOFTCHECKEDVERSION = offered->toString();
         // The notice's own show handler runs now: its message request, its height. A window
         // shown for the first time comes up above the others.

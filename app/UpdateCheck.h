@@ -1,12 +1,13 @@
 #pragma once
 
 // The start-up update check: asks the maker's site which version is current and, when that is
-// newer than ours, fills MainFrm::SOFTCHECKEDVERSION and shows the version notice. It is not a
+// newer than the installed one, fills MainFrm::SOFTCHECKEDVERSION and shows the version notice. It is not a
 // user action: any failure means "no update known" and is dropped without a word. A request
 // that got no answer at all (no network yet) is made again on the RetrySchedule until one gets
 // an answer; the program's end stops that. Users and administrators turn the check off in
 // harrowfinch.conf (see isTurnedOff).
 
+#include "platform/files/SoftwareVersion.h"
 #include "platform/net/AsyncHttpGet.h"
 #include "platform/net/RetrySchedule.h"
 
@@ -14,26 +15,9 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <QStringView>
 #include <QWidget>
-#include <array>
 #include <chrono>
-#include <compare>
 #include <optional>
-
-// A four-part version major.minor.release.build, each part 0-65535; compared part by part.
-struct SoftwareVersion
-{
-    std::array<quint16, 4> parts {};
-
-    // Exactly four dot-separated runs of ASCII digits (leading zeros allowed), with spaces,
-    // tabs and line ends around the whole ignored; nothing else.
-    static std::optional<SoftwareVersion> parse(QStringView text);
-    // The parts without leading zeros: "01.0.2.0" reads back as "1.0.2.0".
-    QString toString() const;
-
-    auto operator<=>(const SoftwareVersion&) const = default;
-};
 
 class UpdateCheck : public QObject
 {
@@ -60,14 +44,14 @@ public:
     // written or created.
     static bool isTurnedOff();
 
-    // `notice` is shown, without being waited for, when a newer version exists.
-    explicit UpdateCheck(QWidget* notice, QObject* parent = nullptr);
+    // `notice` is shown, without being waited for, when a version newer than `installed`
+    // exists. Without a version of our own (a build without the version note) there is
+    // nothing to compare: nothing is asked.
+    UpdateCheck(QWidget* notice, const std::optional<SoftwareVersion>& installed, QObject* parent = nullptr);
     ~UpdateCheck() override;
 
-    // Asks siteBase for the current version, comparing with MainFrm::SOFTVERSION; returns at
-    // once. Without a readable version of our own there is nothing to compare, and when the
-    // check is turned off (isTurnedOff) nothing is wanted: then nothing is asked. Once per
-    // object.
+    // Asks siteBase for the current version; returns at once. Without a version of our own,
+    // or when the check is turned off (isTurnedOff), nothing is asked. Once per object.
     void start(const QString& siteBase);
     // Stops a check under way or waiting to ask again; nothing is shown afterwards.
     void cancel();

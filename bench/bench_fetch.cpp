@@ -12,10 +12,10 @@
 //   bench_fetch --measure getcontents|downloadsource|bare-declared|bare-local URL
 //                          one fetch in a fresh process: "<seconds> <peak bytes> <chars>"
 
-#include "app/SharedState.h"
 #include "helpers/header.h"
 #include "platform/MessagePresenter.h"
 #include "UiGaps.h"
+#include "state/SharedState.h"
 #include "tests/support/LocalHttpServer.h"
 
 #include <QApplication>

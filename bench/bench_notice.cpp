@@ -9,9 +9,9 @@
 // plain message's + 17 ms; the notice visible at its final height. Exit 1 if one is missed.
 
 #include "UiGaps.h"
-#include "app/SharedState.h"
 #include "dialogs/VersionFrm.h"
 #include "platform/MessagePresenter.h"
+#include "state/SharedState.h"
 #include "tests/support/LocalHttpServer.h"
 
 #include <QApplication>

@@ -26,6 +26,7 @@ int main(int argc, char* argv[])
     MainFrm::MainForm = mainForm.get();
     // The dialogs' frames show the program's icon too.
     QApplication::setWindowIcon(mainForm->windowIcon());
+    const DialogOwner dialogOwner(mainForm.get(), mainForm->cxSmallImages);
     MainFrm::WelcomeURL = QString::fromLocal8Bit(argv[frameOnly ? 2 : 1]);
     if (frameOnly) {
         StartupProbe::reportFirstFrame(mainForm.get());

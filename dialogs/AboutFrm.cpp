@@ -1,9 +1,9 @@
 #include "AboutFrm.h"
 
 #include "DialogSupport.h"
-#include "app/MainFrm.h"
 #include "helpers/header.h"
 #include "platform/ErrorBox.h"
+#include "state/SharedState.h"
 #include "ui_AboutFrm.h"
 
 #include <QApplication>
@@ -57,8 +57,8 @@ TAboutForm::~TAboutForm() = default;
 void TAboutForm::FormShow(QObject*)
 {
     m_ui->VersionLabel->setText(QStringLiteral("Version: ") + MainFrm::SOFTVERSION);
-    if (MainFrm::MainForm)
-        moveOuter(FormPlacement::centredOn(MainFrm::MainForm->frameGeometry(), outerGeometry().size()));
+    if (const QWidget* owner = DialogOwner::window())
+        moveOuter(FormPlacement::centredOn(owner->frameGeometry(), outerGeometry().size()));
 }
 
 void TAboutForm::Image1Click(QObject*)

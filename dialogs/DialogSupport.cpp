@@ -6,6 +6,33 @@
 #include "platform/ui/Look.h"
 #include "resources/Resources.h"
 
+namespace {
+const DialogOwner* currentOwner = nullptr;
+}
+
+DialogOwner::DialogOwner(QWidget* window, const ImageList& smallImages)
+    : m_window(window)
+    , m_smallImages(&smallImages)
+    , m_previous(currentOwner)
+{
+    currentOwner = this;
+}
+
+DialogOwner::~DialogOwner()
+{
+    currentOwner = m_previous;
+}
+
+QWidget* DialogOwner::window()
+{
+    return currentOwner ? currentOwner->m_window : nullptr;
+}
+
+const ImageList* DialogOwner::smallImages()
+{
+    return currentOwner ? currentOwner->m_smallImages : nullptr;
+}
+
 void initDialogResources()
 {
     harrowfinchInitResources();

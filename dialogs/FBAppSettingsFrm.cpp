@@ -1,12 +1,12 @@
 #include "FBAppSettingsFrm.h"
 
 #include "DialogSupport.h"
-#include "app/MainFrm.h"
 #include "helpers/header.h"
 #include "platform/ErrorBox.h"
 #include "platform/Trim.h"
 #include "platform/files/IniFile.h"
 #include "platform/files/PrivateFolder.h"
+#include "state/SharedState.h"
 #include "ui_FBAppSettingsFrm.h"
 
 #include <QScreen>
@@ -21,10 +21,10 @@ TFBAppSettingsForm::TFBAppSettingsForm(QWidget* parent)
 {
     initDialogResources();
     m_ui->setupUi(this);
-    // The glyphs are the main window's: it is created first.
-    if (MainFrm::MainForm) {
+    // The glyphs are the owner's: it is created first.
+    if (const ImageList* images = DialogOwner::smallImages()) {
         for (GlyphButton* button : findChildren<GlyphButton*>())
-            button->setImages(MainFrm::MainForm->cxSmallImages);
+            button->setImages(*images);
     }
     connect(m_ui->SaveBtn, &QPushButton::clicked, this,
             ErrorBox::guarded([this](bool) { SaveBtnClick(m_ui->SaveBtn); }));
@@ -42,12 +42,11 @@ TFBAppSettingsForm::~TFBAppSettingsForm() = default;
 
 void TFBAppSettingsForm::FormShow(QObject*)
 {
-    if (!m_placed && MainFrm::MainForm) {
-        setFrameModel(MainFrm::MainForm);
-        const QScreen* screen = MainFrm::MainForm->screen();
+    if (const QWidget* owner = DialogOwner::window(); !m_placed && owner) {
+        setFrameModel(owner);
+        const QScreen* screen = owner->screen();
         const QRect desktop = screen ? screen->virtualGeometry() : QRect();
-        moveOuter(FormPlacement::platformCentredOn(MainFrm::MainForm->frameGeometry(), outerGeometry().size(),
-                                                   desktop));
+        moveOuter(FormPlacement::platformCentredOn(owner->frameGeometry(), outerGeometry().size(), desktop));
         m_placed = true;
     }
     m_ui->AppKeyEdit->setText(MainFrm::AppKey);

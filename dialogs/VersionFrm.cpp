@@ -1,10 +1,10 @@
 #include "VersionFrm.h"
 
 #include "DialogSupport.h"
-#include "app/MainFrm.h"
 #include "helpers/header.h"
 #include "platform/ErrorBox.h"
 #include "platform/Trim.h"
+#include "state/SharedState.h"
 #include "ui_VersionFrm.h"
 
 #include <QCoreApplication>
@@ -81,9 +81,9 @@ TVersionForm::~TVersionForm() = default;
 void TVersionForm::FormShow(QObject*)
 {
     using namespace MainFrm;
-    if (MainForm) {
-        setFrameModel(MainForm);
-        moveOuter(FormPlacement::centredOn(MainForm->frameGeometry(), outerGeometry().size()));
+    if (const QWidget* owner = DialogOwner::window()) {
+        setFrameModel(owner);
+        moveOuter(FormPlacement::centredOn(owner->frameGeometry(), outerGeometry().size()));
     }
     m_ui->InstalledLabel->setText(QStringLiteral("Installed Version: ") + SOFTVERSION);
     m_ui->AvailableLabel->setText(QStringLiteral("Available Version: ") + SOFTCHECKEDVERSION);
@@ -119,7 +119,8 @@ void TVersionForm::VersionMessage(const QString& Msg, const QString& Display)
 void TVersionForm::VersionsLabelClick(QObject*)
 {
     using namespace MainFrm;
-    const QString title = MainForm ? MainForm->windowTitle() : QString();
+    const QWidget* owner = DialogOwner::window();
+    const QString title = owner ? owner->windowTitle() : QString();
     ShowWebpage(DownloadURL + QStringLiteral("?ver=") + SOFTVERSION + QStringLiteral("&title=") + title);
     QCoreApplication::quit();
 }

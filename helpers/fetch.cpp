@@ -1,4 +1,3 @@
-#include "app/SharedState.h"
 #include "header.h"
 #include "platform/BesideEvents.h"
 #include "platform/ErrorBox.h"
@@ -8,6 +7,7 @@
 #include "platform/net/HttpClient.h"
 #include "platform/net/InternetSession.h"
 #include "platform/net/UrlDownload.h"
+#include "state/SharedState.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -4,9 +4,6 @@
 
 QString GetSoftwareVersion(const QString& FileName, const QString& Fmt)
 {
-    const QString path = FileName.isEmpty() ? QStringLiteral("/proc/self/exe") : FileName;
-    const auto version = VersionInfo::fromFile(path);
-    if (!version)
-        return {};
-    return VersionInfo::format(Fmt, version->fileVersion);
+    const auto version = VersionInfo::fileVersionOf(FileName);
+    return version ? version->format(Fmt) : QString();
 }

@@ -3,7 +3,7 @@
 #include "platform/ui/Widgets.h"
 #include "tests/support/DialogTestSupport.h"
 #include "tests/support/Ink.h"
-#include "tests/support/WebTestMain.h"
+#include "tests/support/WidgetTestMain.h"
 
 #include <QLabel>
 #include <QTest>
@@ -191,6 +191,6 @@ void TestAboutForm::tabOrderAndKeys()
     QVERIFY(!m_form->isVisible());
 }
 
-HARROWFINCH_WEB_TEST_MAIN(TestAboutForm)
+HARROWFINCH_WIDGET_TEST_MAIN(TestAboutForm)
 
 #include "tst_aboutfrm.moc"

@@ -3,7 +3,7 @@
 #include "dialogs/DialogSupport.h"
 #include "dialogs/FBAppSettingsFrm.h"
 #include "platform/CommandLine.h"
-#include "tests/support/DialogTestSupport.h"
+#include "tests/support/MainWindowTestSupport.h"
 #include "tests/support/WebTestMain.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "app/SharedState.h"
 #include "helpers/header.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/InternetSession.h"
+#include "state/SharedState.h"
 #include "tests/support/FaultServer.h"
 
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 #include "platform/ErrorBox.h"
 #include "platform/ui/Widgets.h"
 #include "tests/support/DialogTestSupport.h"
-#include "tests/support/WebTestMain.h"
+#include "tests/support/WidgetTestMain.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -327,6 +327,6 @@ void TestFBAppSettingsForm::linkButtons()
     QCOMPARE(recorder.urls, (QList<QUrl> {QUrl(MainFrm::HelpURL), QUrl(MainFrm::DevelopersURL)}));
 }
 
-HARROWFINCH_WEB_TEST_MAIN(TestFBAppSettingsForm)
+HARROWFINCH_WIDGET_TEST_MAIN(TestFBAppSettingsForm)
 
 #include "tst_fbappsettingsfrm.moc"

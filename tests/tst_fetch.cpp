@@ -1,4 +1,3 @@
-#include "app/SharedState.h"
 #include "helpers/header.h"
 #include "platform/Application.h"
 #include "platform/ErrorBox.h"
@@ -6,6 +5,7 @@
 #include "platform/Quitting.h"
 #include "platform/net/CurlTransfer.h"
 #include "platform/net/UrlDownload.h"
+#include "state/SharedState.h"
 #include "tests/support/FaultServer.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/LocalHttpServer.h"

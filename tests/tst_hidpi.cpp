@@ -3,7 +3,7 @@
 #include "dialogs/FBAppSettingsFrm.h"
 #include "dialogs/VersionFrm.h"
 #include "platform/ui/Widgets.h"
-#include "tests/support/DialogTestSupport.h"
+#include "tests/support/MainWindowTestSupport.h"
 #include "tests/support/WebTestMain.h"
 
 #include <QLabel>

@@ -1,8 +1,8 @@
-#include "app/SharedState.h"
 #include "helpers/header.h"
 #include "platform/MessagePresenter.h"
 #include "platform/net/CurlTransfer.h"
 #include "platform/net/HttpClient.h"
+#include "state/SharedState.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/TestCertificates.h"
 

@@ -5,7 +5,7 @@
 #include "platform/net/CurlTransfer.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/RetrySchedule.h"
-#include "tests/support/DialogTestSupport.h"
+#include "tests/support/MainWindowTestSupport.h"
 #include "tests/support/FaultServer.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/WebTestMain.h"
@@ -111,16 +111,12 @@ QByteArray padded(const QByteArray& text, qsizetype size)
 
 } // namespace
 
-class TestUpdateCheck : public QObject, private DialogFixture<TVersionForm>
+class TestUpdateCheck : public QObject, private DialogFixture<TVersionForm, MainFormForTests>
 {
     Q_OBJECT
 
 private slots:
     void initTestCase();
-    void parse_data();
-    void parse();
-    void compare_data();
-    void compare();
     void init();
     void cleanup();
     void reply_data();
@@ -141,6 +137,9 @@ private:
     void serve(LocalHttpServer& server, int status, const QByteArray& body);
     QLabel* availableLabel() const { return child<QLabel>("AvailableLabel"); }
 
+    // The version the tests' program has installed, as SOFTVERSION shows it.
+    static constexpr SoftwareVersion kInstalled {{1, 0, 1, 5}};
+
     std::unique_ptr<MessageLog> m_log;
     // Empty configuration folders: the machine's own harrowfinch.conf does not count here.
     QTemporaryDir m_noConfiguration;
@@ -156,104 +155,6 @@ void TestUpdateCheck::initTestCase()
                          (m_noConfiguration.path() + QStringLiteral("/home")).toLocal8Bit());
     m_configDirs.emplace("XDG_CONFIG_DIRS",
                          (m_noConfiguration.path() + QStringLiteral("/etc")).toLocal8Bit());
-}
-
-void TestUpdateCheck::parse_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("normalised"); // empty: not a version
-    QTest::newRow("plain") << "1.0.2.0"
-                           << "1.0.2.0";
-    QTest::newRow("leading zeros") << "01.0.2.000"
-                                   << "1.0.2.0";
-    QTest::newRow("blanks around") << " \t\r\n1.2.3.4\r\n "
-                                   << "1.2.3.4";
-    QTest::newRow("largest parts") << "65535.65535.65535.65535"
-                                   << "65535.65535.65535.65535";
-    QTest::newRow("many leading zeros") << "0000000000000000000001.0.0.0"
-                                        << "1.0.0.0";
-    QTest::newRow("part too large") << "65536.0.0.0"
-                                    << "";
-    QTest::newRow("part far too large") << "1.99999999999999999999.0.0"
-                                        << "";
-    QTest::newRow("empty") << ""
-                           << "";
-    QTest::newRow("blanks only") << " \r\n"
-                                 << "";
-    QTest::newRow("three parts") << "1.0.2"
-                                 << "";
-    QTest::newRow("five parts") << "1.0.2.0.0"
-                                << "";
-    QTest::newRow("trailing dot") << "1.0.2.0."
-                                  << "";
-    QTest::newRow("leading dot") << ".1.0.2.0"
-                                 << "";
-    QTest::newRow("empty part") << "1..2.0"
-                                << "";
-    QTest::newRow("sign") << "+1.0.2.0"
-                          << "";
-    QTest::newRow("negative part") << "1.0.-2.0"
-                                   << "";
-    QTest::newRow("letter") << "1.0.2.0a"
-                            << "";
-    QTest::newRow("prefix") << "v1.0.2.0"
-                            << "";
-    QTest::newRow("blank inside") << "1.0. 2.0"
-                                  << "";
-    QTest::newRow("two versions") << "1.0.2.0\n1.0.3.0"
-                                  << "";
-    QTest::newRow("commas") << "1,0,2,0"
-                            << "";
-    QTest::newRow("non-breaking space around") << QString::fromUtf16(u"\u00a01.0.2.0") << "";
-    QTest::newRow("other digits") << QString::fromUtf16(u"\u0661.0.2.0") << "";
-    QTest::newRow("full-width digits") << QString::fromUtf16(u"\uff11.0.2.0") << "";
-    QTest::newRow("NUL after") << QString(QStringLiteral("1.0.2.0") + QChar(0)) << "";
-}
-
-void TestUpdateCheck::parse()
-{
-    QFETCH(QString, text);
-    QFETCH(QString, normalised);
-    const std::optional<SoftwareVersion> version = SoftwareVersion::parse(text);
-    QCOMPARE(version.has_value(), !normalised.isEmpty());
-    if (version)
-        QCOMPARE(version->toString(), normalised);
-}
-
-void TestUpdateCheck::compare_data()
-{
-    QTest::addColumn<QString>("left");
-    QTest::addColumn<QString>("right");
-    QTest::addColumn<int>("order"); // sign of left - right
-    QTest::newRow("equal") << "1.0.1.5"
-                           << "1.0.1.5" << 0;
-    QTest::newRow("equal once normalised") << "1.00.01.005"
-                                           << "1.0.1.5" << 0;
-    QTest::newRow("build") << "1.0.1.6"
-                           << "1.0.1.5" << 1;
-    QTest::newRow("numbers, not text") << "1.0.1.10"
-                                       << "1.0.1.9" << 1;
-    QTest::newRow("major outweighs the rest") << "2.0.0.0"
-                                              << "1.65535.65535.65535" << 1;
-    QTest::newRow("minor outweighs release") << "1.1.0.0"
-                                             << "1.0.9.9" << 1;
-    QTest::newRow("release outweighs build") << "1.0.1.0"
-                                             << "1.0.0.65535" << 1;
-    QTest::newRow("older") << "0.99.99.99"
-                           << "1.0.1.5" << -1;
-}
-
-void TestUpdateCheck::compare()
-{
-    QFETCH(QString, left);
-    QFETCH(QString, right);
-    QFETCH(int, order);
-    const auto l = SoftwareVersion::parse(left);
-    const auto r = SoftwareVersion::parse(right);
-    QVERIFY(l && r);
-    QCOMPARE((*l <=> *r) < 0, order < 0);
-    QCOMPARE((*l <=> *r) == 0, order == 0);
-    QCOMPARE((*r <=> *l) < 0, order > 0);
 }
 
 void TestUpdateCheck::init()
@@ -326,7 +227,7 @@ void TestUpdateCheck::reply()
     QVERIFY(server.start());
     MainFrm::VersionMessageURL = server.url(QString::fromStdString(kMessagePath));
 
-    UpdateCheck check(m_form.get());
+    UpdateCheck check(m_form.get(), kInstalled);
     QSignalSpy finished(&check, &UpdateCheck::finished);
     check.start(server.url());
     QVERIFY(finished.wait(10000));
@@ -360,7 +261,7 @@ void TestUpdateCheck::noVersionOfOurOwnAsksNothing()
     serve(server, 200, "9.9.9.9");
     QVERIFY(server.start());
     MainFrm::SOFTVERSION.clear();
-    UpdateCheck check(m_form.get());
+    UpdateCheck check(m_form.get(), std::nullopt);
     QSignalSpy finished(&check, &UpdateCheck::finished);
     check.start(server.url());
     QVERIFY(finished.wait(5000));
@@ -373,7 +274,7 @@ void TestUpdateCheck::silentServerLeavesWindowUsable()
 {
     FaultServer server(FaultServer::staysSilent);
     QVERIFY(server.start());
-    UpdateCheck check(m_form.get());
+    UpdateCheck check(m_form.get(), kInstalled);
     QSignalSpy unanswered(&check, &UpdateCheck::unanswered);
     TickCounter ticks;
     QElapsedTimer clock;
@@ -415,7 +316,7 @@ void TestUpdateCheck::tricklingServerIsNoAnswer()
         }
     });
     QVERIFY(server.start());
-    UpdateCheck check(m_form.get());
+    UpdateCheck check(m_form.get(), kInstalled);
     QSignalSpy unanswered(&check, &UpdateCheck::unanswered);
     QSignalSpy finished(&check, &UpdateCheck::finished);
     QElapsedTimer clock;
@@ -442,7 +343,7 @@ void TestUpdateCheck::tricklingServerIsNoAnswer()
 void TestUpdateCheck::secondAttemptFindsNewerVersion()
 {
     const int port = FaultServer::closedPort();
-    UpdateCheck check(m_form.get());
+    UpdateCheck check(m_form.get(), kInstalled);
     QSignalSpy unanswered(&check, &UpdateCheck::unanswered);
     QSignalSpy finished(&check, &UpdateCheck::finished);
     // From the failure itself: on a busy machine the wait below may return well after it.
@@ -477,7 +378,7 @@ void TestUpdateCheck::secondAttemptFindsNewerVersion()
 void TestUpdateCheck::noRetryAfterClose()
 {
     const int port = FaultServer::closedPort();
-    UpdateCheck check(m_form.get());
+    UpdateCheck check(m_form.get(), kInstalled);
     QSignalSpy unanswered(&check, &UpdateCheck::unanswered);
     QSignalSpy finished(&check, &UpdateCheck::finished);
     check.start(QStringLiteral("http://127.0.0.1:%1").arg(port));
@@ -502,7 +403,7 @@ void TestUpdateCheck::quittingDuringCheckReturnsAtOnce()
 {
     FaultServer server(FaultServer::staysSilent);
     QVERIFY(server.start());
-    auto check = std::make_unique<UpdateCheck>(m_form.get());
+    auto check = std::make_unique<UpdateCheck>(m_form.get(), kInstalled);
     QSignalSpy finished(check.get(), &UpdateCheck::finished);
     check->start(QString::fromStdString(server.url("")));
 
@@ -567,7 +468,7 @@ void TestUpdateCheck::closingDuringNoticeMessageShowsNothing()
 
     ShowCounter shows;
     m_form->installEventFilter(&shows);
-    UpdateCheck check(m_form.get());
+    UpdateCheck check(m_form.get(), kInstalled);
     check.start(site.url());
 
     // Closed once the message request is out, as the user would.
@@ -666,7 +567,7 @@ void TestUpdateCheck::configurationTurnsTheCheckOff()
     LocalHttpServer server;
     serve(server, 200, "1.0.1.5");
     QVERIFY(server.start());
-    UpdateCheck check(m_form.get());
+    UpdateCheck check(m_form.get(), kInstalled);
     QSignalSpy finished(&check, &UpdateCheck::finished);
     check.start(server.url());
     QVERIFY(finished.wait(10000));

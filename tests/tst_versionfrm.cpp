@@ -4,7 +4,7 @@
 #include "tests/support/DialogTestSupport.h"
 #include "tests/support/Ink.h"
 #include "tests/support/LocalHttpServer.h"
-#include "tests/support/WebTestMain.h"
+#include "tests/support/WidgetTestMain.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -468,6 +468,6 @@ void TestVersionForm::closeHidesEscapeDoesNot()
     QVERIFY(!m_form->isVisible());
 }
 
-HARROWFINCH_WEB_TEST_MAIN(TestVersionForm)
+HARROWFINCH_WIDGET_TEST_MAIN(TestVersionForm)
 
 #include "tst_versionfrm.moc"

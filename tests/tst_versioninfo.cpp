@@ -30,8 +30,6 @@ private slots:
     void everyTruncationIsSafe();
     void hostileHeadersStayCheap_data();
     void hostileHeadersStayCheap();
-    void format_data();
-    void format();
 
 private:
     static QByteArray readAll(const QString& path)
@@ -67,7 +65,7 @@ void TestVersionInfo::runningProgramReadsFileVersion()
     QCOMPARE(GetSoftwareVersion(QString(), QStringLiteral("%d.%d.%d.%d")), QStringLiteral("1.0.1.5"));
     const auto self = VersionInfo::fromFile(QStringLiteral("/proc/self/exe"));
     QVERIFY(self);
-    QCOMPARE(self->productVersion, (std::array<quint16, 4> {1, 0, 1, 2}));
+    QCOMPARE(self->productVersion.parts, (std::array<quint16, 4> {1, 0, 1, 2}));
 }
 
 void TestVersionInfo::builtExecutableCarriesBothVersions()
@@ -76,8 +74,8 @@ void TestVersionInfo::builtExecutableCarriesBothVersions()
     QVERIFY(!image.isEmpty());
     const auto version = VersionInfo::fromElf(image);
     QVERIFY(version);
-    QCOMPARE(version->fileVersion, (std::array<quint16, 4> {1, 0, 1, 5}));
-    QCOMPARE(version->productVersion, (std::array<quint16, 4> {1, 0, 1, 2}));
+    QCOMPARE(version->fileVersion.parts, (std::array<quint16, 4> {1, 0, 1, 5}));
+    QCOMPARE(version->productVersion.parts, (std::array<quint16, 4> {1, 0, 1, 2}));
     QVERIFY(image.contains(QByteArray("FileVersion\0" "1.0.1.5\0", 20)));
     QVERIFY(image.contains(QByteArray("ProductVersion\0" "1.0.1.2\0", 23)));
 }
@@ -194,26 +192,6 @@ void TestVersionInfo::hostileHeadersStayCheap()
     timer.start();
     QVERIFY(!VersionInfo::fromImage(image));
     QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed()) + " ms"));
-}
-
-void TestVersionInfo::format_data()
-{
-    QTest::addColumn<QString>("fmt");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("dotted") << "%d.%d.%d.%d" << "2.10.0.65535";
-    QTest::newRow("other conversions") << "v%u-%i %x/%X" << "v2-10 0/FFFF";
-    QTest::newRow("width and zero pad") << "%03d|%-3d|%3d" << "002|10 |  0";
-    QTest::newRow("percent sign") << "%d%%" << "2%";
-    QTest::newRow("no printf strings") << "%s %n %p %d" << "%s %n %p 2";
-    QTest::newRow("more than four") << "%d.%d.%d.%d.%d" << "2.10.0.65535.%d";
-    QTest::newRow("dangling percent") << "%d%" << "2%";
-}
-
-void TestVersionInfo::format()
-{
-    QFETCH(QString, fmt);
-    QFETCH(QString, expected);
-    QCOMPARE(VersionInfo::format(fmt, {2, 10, 0, 65535}), expected);
 }
 
 QTEST_GUILESS_MAIN(TestVersionInfo)

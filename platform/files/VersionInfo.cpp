@@ -72,8 +72,8 @@ std::optional<FixedVersion> parseNoteDescription(QByteArrayView desc)
         const auto product = r.u16(12 + 2 * i);
         if (!file || !product)
             return std::nullopt;
-        v.fileVersion[i] = static_cast<quint16>(*file);
-        v.productVersion[i] = static_cast<quint16>(*product);
+        v.fileVersion.parts[i] = static_cast<quint16>(*file);
+        v.productVersion.parts[i] = static_cast<quint16>(*product);
     }
     return v;
 }
@@ -267,8 +267,8 @@ std::optional<FixedVersion> fromPe(QByteArrayView image)
     if (!fileMs || !fileLs || !productMs || !productLs)
         return std::nullopt;
     FixedVersion result;
-    result.fileVersion = {quint16(*fileMs >> 16), quint16(*fileMs), quint16(*fileLs >> 16), quint16(*fileLs)};
-    result.productVersion
+    result.fileVersion.parts = {quint16(*fileMs >> 16), quint16(*fileMs), quint16(*fileLs >> 16), quint16(*fileLs)};
+    result.productVersion.parts
         = {quint16(*productMs >> 16), quint16(*productMs), quint16(*productLs >> 16), quint16(*productLs)};
     return result;
 }
@@ -308,67 +308,10 @@ std::optional<FixedVersion> fromFile(const QString& path)
 
 namespace VersionInfo {
 
-QString format(const QString& fmt, const std::array<quint16, 4>& parts)
+std::optional<SoftwareVersion> fileVersionOf(const QString& path)
 {
-    QString out;
-    std::size_t next = 0;
-    for (qsizetype i = 0; i < fmt.size(); ++i) {
-        if (fmt[i] != u'%') {
-            out += fmt[i];
-            continue;
-        }
-        if (i + 1 < fmt.size() && fmt[i + 1] == u'%') {
-            out += u'%';
-            ++i;
-            continue;
-        }
-        qsizetype j = i + 1;
-        bool leftAlign = false;
-        bool zeroPad = false;
-        for (; j < fmt.size() && (fmt[j] == u'-' || fmt[j] == u'0'); ++j)
-            (fmt[j] == u'-' ? leftAlign : zeroPad) = true;
-        int width = 0;
-        for (; j < fmt.size() && fmt[j].isDigit() && fmt[j].unicode() < 128; ++j)
-            width = std::min(width * 10 + (fmt[j].unicode() - '0'), 64);
-        if (j >= fmt.size() || next >= parts.size()) {
-            out += fmt.mid(i, j - i);
-            i = j - 1;
-            continue;
-        }
-        int base = 0;
-        bool upper = false;
-        switch (fmt[j].unicode()) {
-        case 'd':
-        case 'i':
-        case 'u':
-            base = 10;
-            break;
-        case 'x':
-            base = 16;
-            break;
-        case 'X':
-            base = 16;
-            upper = true;
-            break;
-        case 'o':
-            base = 8;
-            break;
-        default:
-            break;
-        }
-        if (base == 0) {
-            out += fmt.mid(i, j - i + 1);
-            i = j;
-            continue;
-        }
-        QString number = QString::number(parts[next++], base);
-        if (upper)
-            number = number.toUpper();
-        const QChar fill = zeroPad && !leftAlign ? u'0' : u' ';
-        out += leftAlign ? number.leftJustified(width, fill) : number.rightJustified(width, fill);
-        i = j;
-    }
-    return out;
+    const auto version = fromFile(path.isEmpty() ? QStringLiteral("/proc/self/exe") : path);
+    return version ? std::optional(version->fileVersion) : std::nullopt;
 }
 
 } // namespace VersionInfo

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "SoftwareVersion.h"
+
 #include <QByteArrayView>
 #include <QString>
 
-#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -15,8 +16,8 @@ namespace VersionInfo {
 
 struct FixedVersion
 {
-    std::array<quint16, 4> fileVersion {}; // major, minor, release, build
-    std::array<quint16, 4> productVersion {};
+    SoftwareVersion fileVersion;
+    SoftwareVersion productVersion;
     friend bool operator==(const FixedVersion&, const FixedVersion&) = default;
 };
 
@@ -32,13 +33,7 @@ std::optional<FixedVersion> fromImage(QByteArrayView image);
 // Maps the file read-only; a missing, unreadable or special file gives std::nullopt.
 std::optional<FixedVersion> fromFile(const QString& path);
 
-} // namespace VersionInfo
-
-namespace VersionInfo {
-
-// printf-like substitution done by our own code, integer conversions only: "%d", "%i",
-// "%u", "%x", "%X", "%o" (with optional "-" or "0" flag and a width) take the four parts in
-// order; "%%" gives "%". Anything else, and conversions past the fourth, stay as written.
-QString format(const QString& fmt, const std::array<quint16, 4>& parts);
+// The file version of the file at path (fromFile), or with no path the running program's own.
+std::optional<SoftwareVersion> fileVersionOf(const QString& path = {});
 
 } // namespace VersionInfo

@@ -1,14 +1,19 @@
 #pragma once
 
-// What the dialog suites share: a main window to centre on, the dialog under test, a record
-// of the addresses handed to the desktop and of the message boxes.
+// What the dialog suites share: a window to centre on, the dialog under test, a record of the
+// addresses handed to the desktop and of the message boxes. Nothing here starts the browser
+// engine; suites that need the real main window take it from MainWindowTestSupport.h.
 
 #include "UrlRecorder.h"
-#include "app/MainFrm.h"
+#include "dialogs/DialogSupport.h"
+#include "helpers/header.h"
 #include "platform/MessagePresenter.h"
 #include "platform/Quitting.h"
+#include "platform/ui/ImageList.h"
+#include "state/SharedState.h"
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QImage>
 #include <QPixmap>
@@ -46,34 +51,51 @@ public:
     QList<MessagePresenter::Message> shown;
 };
 
-// The main window as the entry routine makes it, with a distinct colour for every small image
-// the list does not hold yet, so a button showing the wrong image number is told apart.
-inline std::unique_ptr<TMainForm> makeMainForm()
+// A distinct colour for every small image the list does not hold yet, up to 100, so a button
+// showing the wrong image number is told apart.
+inline void fillWithDistinctImages(ImageList& list)
 {
-    auto form = std::make_unique<TMainForm>();
-    MainFrm::MainForm = form.get();
-    for (int i = form->cxSmallImages.count(); i < 100; ++i) {
+    for (int i = list.count(); i < 100; ++i) {
         QPixmap image(16, 16);
         image.fill(QColor::fromHsv((i * 37) % 360, 255, 55 + i * 2));
-        form->cxSmallImages.append(image);
+        list.append(image);
     }
-    return form;
 }
+
+// What the entry routine gives the dialogs, without the main window and its browser: the shared
+// state the main window's creation fills, and a plain window as their owner, with the main
+// window's caption and small images of distinct colours.
+class StandInMainForm : public QWidget
+{
+public:
+    StandInMainForm()
+    {
+        const QString exe = QCoreApplication::applicationFilePath();
+        MainFrm::fillAtStart(exe, GetSoftwareVersion(exe, QStringLiteral("%d.%d.%d.%d")));
+        setWindowTitle(QStringLiteral("Harrowfinch - v") + MainFrm::SOFTVERSION);
+        fillWithDistinctImages(cxSmallImages);
+    }
+
+    ImageList cxSmallImages {QSize(16, 16)};
+
+private:
+    const DialogOwner m_owner {this, cxSmallImages};
+};
 
 inline QImage imageOf(const QIcon& icon)
 {
     return icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
-// The main window shown at a known place, and the dialog created after it.
-template<typename Form> class DialogFixture
+// The dialogs' owner shown at a known place, and the dialog created after it.
+template<typename Form, typename Owner = StandInMainForm> class DialogFixture
 {
 protected:
     void setUpForms(const QRect& mainGeometry)
     {
         // A test that closed the main window or quit ended the previous run.
         Quitting::clear();
-        m_main = makeMainForm();
+        m_main = std::make_unique<Owner>();
         m_main->setGeometry(mainGeometry);
         m_main->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
@@ -82,7 +104,6 @@ protected:
     void tearDownForms()
     {
         m_form.reset();
-        MainFrm::MainForm = nullptr;
         m_main.reset();
     }
     template<typename T> T* child(const char* name) const
@@ -103,6 +124,6 @@ protected:
         return order;
     }
 
-    std::unique_ptr<TMainForm> m_main;
+    std::unique_ptr<Owner> m_main;
     std::unique_ptr<Form> m_form;
 };

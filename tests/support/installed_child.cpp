@@ -3,9 +3,9 @@
 // executable, types KEY and SECRET into the settings dialog and clicks Save. It prints
 // "file <path>" and then "message <text>" for every message box the save shows.
 
-#include "app/SharedState.h"
 #include "dialogs/FBAppSettingsFrm.h"
 #include "platform/MessagePresenter.h"
+#include "state/SharedState.h"
 
 #include <QApplication>
 #include <QLineEdit>

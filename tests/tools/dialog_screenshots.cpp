@@ -5,7 +5,7 @@
 #include "dialogs/FBAppSettingsFrm.h"
 #include "dialogs/VersionFrm.h"
 #include "platform/Application.h"
-#include "tests/support/DialogTestSupport.h"
+#include "tests/support/MainWindowTestSupport.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/SampleSite.h"
 

@@ -36,6 +36,7 @@ int main(int argc, char* argv[])
     auto mainForm = std::make_unique<TMainForm>();
     MainFrm::MainForm = mainForm.get();
     QApplication::setWindowIcon(mainForm->windowIcon());
+    const DialogOwner dialogOwner(mainForm.get(), mainForm->cxSmallImages);
     MainFrm::WelcomeURL = url;
     std::optional<HiddenDialogs> dialogs;
     QObject::connect(mainForm.get(), &TMainForm::firstFrameDrawn, mainForm.get(), [&] { dialogs.emplace(); });

@@ -45,6 +45,7 @@ int main(int argc, char* argv[])
     auto mainForm = std::make_unique<TMainForm>();
     MainFrm::MainForm = mainForm.get();
     QApplication::setWindowIcon(mainForm->windowIcon());
+    const DialogOwner dialogOwner(mainForm.get(), mainForm->cxSmallImages);
     if (!offline)
         MainFrm::WelcomeURL = site.url(QLatin1String(SampleSite::kNoticePath));
 

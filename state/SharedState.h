@@ -46,5 +46,9 @@ bool isInstalledCopy(const QString& executablePath, const QString& marker = inst
 QString settingsFileOf(const QString& executablePath);
 // Fills the address table from the site base, in the order of the table.
 void assignAddresses(const QString& base);
+// What the main window's creation fills for the executable at executablePath, whose version
+// text is softVersion: the stop request back to 0, CurDir, SoftIniFile, SOFTVERSION and the
+// address table from siteBase().
+void fillAtStart(const QString& executablePath, const QString& softVersion);
 
 } // namespace MainFrm

@@ -77,4 +77,13 @@ void assignAddresses(const QString& base)
     DevelopersURL = QStringLiteral(HARROWFINCH_DEVELOPERS_URL);
 }
 
+void fillAtStart(const QString& executablePath, const QString& softVersion)
+{
+    abort = 0;
+    CurDir = folderOf(executablePath);
+    SoftIniFile = settingsFileOf(executablePath);
+    SOFTVERSION = softVersion;
+    assignAddresses(siteBase());
+}
+
 } // namespace MainFrm
