@@ -48,7 +48,7 @@ int main(int argc, char* argv[])
         QTimer::singleShot(0, &*updateCheck, [&updateCheck] { updateCheck->start(MainFrm::siteBase()); });
 #endif
         // What the command line asked to see, once the dialogs exist.
-        QTimer::singleShot(0, mainForm.get(), [&options] { showRequestedDialogs(options.about, options.settings); });
+        QTimer::singleShot(0, mainForm.get(), [&options] { showRequestedDialogs(options.windows); });
     });
 
     mainForm->show();

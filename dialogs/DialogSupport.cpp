@@ -1,8 +1,6 @@
 #include "DialogSupport.h"
 
-#include "AboutFrm.h"
-#include "FBAppSettingsFrm.h"
-#include "VersionFrm.h"
+#include "dialogs/WindowForms.h"
 #include "platform/ui/Look.h"
 #include "resources/Resources.h"
 
@@ -40,7 +38,7 @@ void initDialogResources()
     Look::windowFont();
 }
 
-void showRequestedDialogs(bool about, bool settings)
+void showRequestedDialogs(const QStringList& windows)
 {
     const auto bringUp = [](QWidget* dialog) {
         if (!dialog)
@@ -49,25 +47,51 @@ void showRequestedDialogs(bool about, bool settings)
         dialog->raise();
         dialog->activateWindow();
     };
-    if (about)
-        bringUp(AboutFrm::AboutForm);
-    if (settings)
-        bringUp(FBAppSettingsFrm::FBAppSettingsForm);
+#define HARROWFINCH_SHOW(name, cls, unit, reference, title, optionHelp)                                      \
+    if (windows.contains(QLatin1String(#name)))                                                              \
+        bringUp(unit::reference);
+    HARROWFINCH_WINDOWS(HARROWFINCH_SHOW)
+#undef HARROWFINCH_SHOW
 }
 
 HiddenDialogs::HiddenDialogs()
 {
-    m_versionForm = std::make_unique<TVersionForm>();
-    VersionFrm::VersionForm = m_versionForm.get();
-    m_aboutForm = std::make_unique<TAboutForm>();
-    AboutFrm::AboutForm = m_aboutForm.get();
-    m_fbAppSettingsForm = std::make_unique<TFBAppSettingsForm>();
-    FBAppSettingsFrm::FBAppSettingsForm = m_fbAppSettingsForm.get();
+#define HARROWFINCH_MAKE(name, cls, unit, reference, title, optionHelp)                                      \
+    {                                                                                                        \
+        auto form = std::make_unique<cls>();                                                                 \
+        unit::reference = form.get();                                                                        \
+        m_windows.push_back(std::move(form));                                                                \
+    }
+    HARROWFINCH_WINDOWS(HARROWFINCH_MAKE)
+#undef HARROWFINCH_MAKE
 }
 
 HiddenDialogs::~HiddenDialogs()
 {
-    FBAppSettingsFrm::FBAppSettingsForm = nullptr;
-    AboutFrm::AboutForm = nullptr;
-    VersionFrm::VersionForm = nullptr;
+#define HARROWFINCH_FORGET(name, cls, unit, reference, title, optionHelp) unit::reference = nullptr;
+    HARROWFINCH_WINDOWS(HARROWFINCH_FORGET)
+#undef HARROWFINCH_FORGET
+    // The last made goes first.
+    while (!m_windows.empty())
+        m_windows.pop_back();
+}
+
+TVersionForm* HiddenDialogs::versionForm() const
+{
+    return VersionFrm::VersionForm;
+}
+
+QWidget* HiddenDialogs::window(const QString& name) const
+{
+    const qsizetype index = names().indexOf(name);
+    return index < 0 ? nullptr : m_windows[std::size_t(index)].get();
+}
+
+QStringList HiddenDialogs::names()
+{
+    QStringList list;
+#define HARROWFINCH_NAME(name, cls, unit, reference, title, optionHelp) list << QStringLiteral(#name);
+    HARROWFINCH_WINDOWS(HARROWFINCH_NAME)
+#undef HARROWFINCH_NAME
+    return list;
 }

@@ -1,13 +1,13 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
+#include <vector>
 
 class ImageList;
 class QWidget;
-class TAboutForm;
-class TFBAppSettingsForm;
 class TVersionForm;
 
 // The window the dialogs belong to, for as long as this object lives: they centre on it and
@@ -35,13 +35,13 @@ private:
 // Registers the dialogs' glyphs and pictures, which live in a static library, and their fonts.
 void initDialogResources();
 
-// Shows the About box and/or the settings dialog over the main window, as the command line
-// asked (the dialogs exist already).
-void showRequestedDialogs(bool about, bool settings);
+// Shows the windows of those names in the window table (platform/WindowTable.h) over the main
+// window, as the command line asked (the windows exist already); other names are ignored.
+void showRequestedDialogs(const QStringList& windows);
 
-// The three dialogs start-up makes, hidden, in their order (version notice, About, settings),
-// each behind its unit's window reference for as long as this object lives. The shared state
-// must be filled and the owner named first: that is what they read.
+// The windows of the window table, which start-up makes hidden in the table's order, each
+// behind its unit's window reference for as long as this object lives. The shared state must be
+// filled and the owner named first: that is what they read.
 class HiddenDialogs
 {
 public:
@@ -50,10 +50,12 @@ public:
     HiddenDialogs(const HiddenDialogs&) = delete;
     HiddenDialogs& operator=(const HiddenDialogs&) = delete;
 
-    TVersionForm* versionForm() const { return m_versionForm.get(); }
+    TVersionForm* versionForm() const;
+    // The window of that name in the table; null for any other name.
+    QWidget* window(const QString& name) const;
+    // Every name in the table, in its order.
+    static QStringList names();
 
 private:
-    std::unique_ptr<TVersionForm> m_versionForm;
-    std::unique_ptr<TAboutForm> m_aboutForm;
-    std::unique_ptr<TFBAppSettingsForm> m_fbAppSettingsForm;
+    std::vector<std::unique_ptr<QWidget>> m_windows;
 };

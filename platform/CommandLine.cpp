@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "platform/WindowTable.h"
+
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <cstdio>
@@ -19,11 +21,16 @@ CommandLine CommandLine::parse(const QStringList& arguments, const std::function
                                   QStringLiteral("Show this help and exit."));
     const QCommandLineOption showVersion({QStringLiteral("v"), QStringLiteral("version")},
                                          QStringLiteral("Show the version and exit."));
-    const QCommandLineOption about(QStringLiteral("about"),
-                                   QStringLiteral("Start as usual, then show the About box."));
-    const QCommandLineOption settings(QStringLiteral("settings"),
-                                      QStringLiteral("Start as usual, then show the Facebook App Settings dialog."));
-    parser.addOptions({help, showVersion, about, settings});
+    parser.addOptions({help, showVersion});
+    // One option for each window the table gives a title.
+    QStringList windows;
+#define HARROWFINCH_ADD_OPTION(name, cls, unit, reference, title, optionHelp)                              \
+    if constexpr (sizeof(title) > 1) {                                                                       \
+        windows << QStringLiteral(#name);                                                                    \
+        parser.addOption(QCommandLineOption(windows.last(), QStringLiteral(optionHelp)));                    \
+    }
+    HARROWFINCH_WINDOWS(HARROWFINCH_ADD_OPTION)
+#undef HARROWFINCH_ADD_OPTION
 
     CommandLine result;
     const auto error = [&](const QString& message) {
@@ -44,8 +51,10 @@ CommandLine CommandLine::parse(const QStringList& arguments, const std::function
         result.outcome = Outcome::Version;
         result.text = QStringLiteral("Harrowfinch %1\n").arg(version());
     } else {
-        result.about = parser.isSet(about);
-        result.settings = parser.isSet(settings);
+        for (const QString& window : windows) {
+            if (parser.isSet(window))
+                result.windows << window;
+        }
     }
     return result;
 }

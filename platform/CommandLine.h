@@ -17,8 +17,9 @@ struct CommandLine
     };
 
     Outcome outcome = Outcome::Run;
-    bool about = false;
-    bool settings = false;
+    // The windows the options ask to see once the program runs, by their names in the window
+    // table, in its order.
+    QStringList windows;
     // What Help and Version print on standard output, or Error on standard error.
     QString text;
 
@@ -26,6 +27,8 @@ struct CommandLine
     // asked only then.
     static CommandLine parse(const QStringList& arguments, const std::function<QString()>& version);
     static QStringList arguments(int argc, char** argv);
+
+    bool shows(const QString& window) const { return windows.contains(window); }
 
     // Prints the text where it belongs and gives the exit status: 0, or 2 for a mistake.
     int answer() const;

@@ -68,8 +68,8 @@ void TestCommandLine::parse()
     QFETCH(QString, text);
     const CommandLine options = CommandLine::parse(arguments, [] { return QStringLiteral("1.0.1.5"); });
     QCOMPARE(int(options.outcome), outcome);
-    QCOMPARE(options.about, about);
-    QCOMPARE(options.settings, settings);
+    QCOMPARE(options.shows(QStringLiteral("about")), about);
+    QCOMPARE(options.shows(QStringLiteral("settings")), settings);
     if (text.isEmpty())
         QVERIFY(options.text.isEmpty());
     else
@@ -207,9 +207,9 @@ void TestCommandLine::requestedDialogsShowOverMainWindow()
     main->show();
     QVERIFY(QTest::qWaitForWindowExposed(main.get()));
 
-    showRequestedDialogs(options.about, options.settings);
-    QCOMPARE(about->isVisible(), options.about);
-    QCOMPARE(settings->isVisible(), options.settings);
+    showRequestedDialogs(options.windows);
+    QCOMPARE(about->isVisible(), options.shows(QStringLiteral("about")));
+    QCOMPARE(settings->isVisible(), options.shows(QStringLiteral("settings")));
     QVERIFY(main->isVisible());
     for (QWidget* dialog : {static_cast<QWidget*>(about.get()), static_cast<QWidget*>(settings.get())}) {
         if (!dialog->isVisible())
@@ -219,7 +219,7 @@ void TestCommandLine::requestedDialogsShowOverMainWindow()
         QVERIFY(main->frameGeometry().contains(dialog->frameGeometry().center()));
         QVERIFY(qAbs(dialog->frameGeometry().center().x() - main->frameGeometry().center().x()) <= 1);
     }
-    if (options.about)
+    if (options.shows(QStringLiteral("about")))
         QCOMPARE(about->findChild<QLabel*>(QStringLiteral("VersionLabel"))->text(),
                  QStringLiteral("Version: ") + MainFrm::SOFTVERSION);
     AboutFrm::AboutForm = nullptr;

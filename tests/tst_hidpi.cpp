@@ -1,7 +1,5 @@
 #include "app/MainFrm.h"
-#include "dialogs/AboutFrm.h"
-#include "dialogs/FBAppSettingsFrm.h"
-#include "dialogs/VersionFrm.h"
+#include "dialogs/DialogSupport.h"
 #include "platform/ui/Widgets.h"
 #include "tests/support/MainWindowTestSupport.h"
 #include "tests/support/WebTestMain.h"
@@ -41,9 +39,10 @@ void TestHiDpi::iconsHaveTwiceThePixels()
 {
     auto main = makeMainForm();
     MainFrm::WelcomeURL = QStringLiteral("about:blank");
-    TVersionForm version;
-    TAboutForm about;
-    TFBAppSettingsForm settings;
+    const HiddenDialogs dialogs;
+    QWidget& version = *dialogs.window(QStringLiteral("notice"));
+    QWidget& about = *dialogs.window(QStringLiteral("about"));
+    QWidget& settings = *dialogs.window(QStringLiteral("settings"));
 
     struct Case
     {
@@ -72,6 +71,17 @@ void TestHiDpi::iconsHaveTwiceThePixels()
         QVERIFY2(p.size() == c.logical * 2, c.what);
         QVERIFY2(p.devicePixelRatio() == 2.0, c.what);
     }
+    // Every button of every window in the window table, at the size it draws its icon.
+    for (const QString& name : HiddenDialogs::names()) {
+        for (const QAbstractButton* b : dialogs.window(name)->findChildren<QAbstractButton*>()) {
+            if (b->icon().isNull())
+                continue;
+            const QPixmap p = drawn(b->icon(), b->iconSize());
+            const QString what = name + u'/' + b->objectName();
+            QVERIFY2(p.size() == b->iconSize() * 2, qPrintable(what));
+            QVERIFY2(p.devicePixelRatio() == 2.0, qPrintable(what));
+        }
+    }
     // The buttons' own icon sizes are those above.
     QCOMPARE(static_cast<QToolButton*>(button(*main, "CloseBtn"))->iconSize(), QSize(32, 32));
     QCOMPARE(button(about, "ResourcesBtn")->iconSize(), QSize(24, 24));
@@ -81,7 +91,8 @@ void TestHiDpi::iconsHaveTwiceThePixels()
 void TestHiDpi::labelPicturesHaveTwiceThePixels()
 {
     auto main = makeMainForm();
-    TAboutForm about;
+    const HiddenDialogs dialogs;
+    const QWidget& about = *dialogs.window(QStringLiteral("about"));
     const QLabel* logo = main->findChild<QLabel*>(QStringLiteral("TopLogo"));
     QCOMPARE(logo->pixmap().devicePixelRatio(), 2.0);
     QCOMPARE(logo->pixmap().deviceIndependentSize().toSize(), QSize(222, 74));

@@ -1,12 +1,11 @@
 // Shows each dialog over the main window and saves what the screen shows as PNG files, for
 // the README. Run it under an X server (scripts/dialog-screenshots.sh uses xvfb-run).
 
-#include "dialogs/AboutFrm.h"
-#include "dialogs/FBAppSettingsFrm.h"
+#include "dialogs/DialogSupport.h"
 #include "dialogs/VersionFrm.h"
 #include "platform/Application.h"
-#include "tests/support/MainWindowTestSupport.h"
 #include "tests/support/LocalHttpServer.h"
+#include "tests/support/MainWindowTestSupport.h"
 #include "tests/support/SampleSite.h"
 
 #include <QDir>
@@ -82,17 +81,16 @@ int main(int argc, char** argv)
         return 3;
     QTest::qWait(1000);
 
-    TVersionForm version;
-    TAboutForm about;
-    TFBAppSettingsForm settings;
     MainFrm::AppKey = QStringLiteral("284951735180024");
     MainFrm::AppSecret = QStringLiteral("0f3c1d2e9b8a7c6d5e4f3a2b1c0d9e8f");
+    const HiddenDialogs dialogs;
 
-    bool ok = shoot(&version, main.get(), out + QStringLiteral("/version-notice.png"));
+    // NAME.png for every window of the window table; the notice once more without its message.
+    bool ok = true;
+    for (const QString& name : HiddenDialogs::names())
+        ok = shoot(dialogs.window(name), main.get(), out + u'/' + name + QStringLiteral(".png")) && ok;
     withMessage = false;
-    ok = shoot(&version, main.get(), out + QStringLiteral("/version-notice-no-message.png")) && ok;
-    ok = shoot(&about, main.get(), out + QStringLiteral("/about.png")) && ok;
-    ok = shoot(&settings, main.get(), out + QStringLiteral("/fb-app-settings.png")) && ok;
+    ok = shoot(dialogs.versionForm(), main.get(), out + QStringLiteral("/notice-no-message.png")) && ok;
     MainFrm::MainForm = nullptr;
     return ok ? 0 : 1;
 }

@@ -1,20 +1,18 @@
 // The program's windows with known content, for tst_reader.py, which reads them from another
 // process through the accessibility bus as a screen reader does.
 //
-//     reader_target all SETTINGS_FILE       main window, version notice, About box, settings
-//     reader_target notice|about|settings SETTINGS_FILE
-//                                           main window and that dialog, active
+//     reader_target all SETTINGS_FILE       main window and every window of the window table
+//     reader_target NAME SETTINGS_FILE      main window and the table's window NAME (notice,
+//                                           about, settings), active
 //
 // The Welcome page and the notice's message come from a server of its own on 127.0.0.1.
 // Prints "ready" once every window is on the screen; ends when the main window closes or the
 // application is asked to quit (the download link does that).
 
-#include "dialogs/AboutFrm.h"
-#include "dialogs/FBAppSettingsFrm.h"
-#include "dialogs/VersionFrm.h"
+#include "dialogs/DialogSupport.h"
 #include "platform/Application.h"
-#include "tests/support/MainWindowTestSupport.h"
 #include "tests/support/LocalHttpServer.h"
+#include "tests/support/MainWindowTestSupport.h"
 
 #include <QTest>
 #include <cstdio>
@@ -35,9 +33,9 @@ int main(int argc, char** argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     Application app(argc, argv);
     const QStringList args = app.arguments();
-    const QStringList modes {"all", "notice", "about", "settings"};
+    const QStringList modes = QStringList {QStringLiteral("all")} + HiddenDialogs::names();
     if (args.size() != 3 || !modes.contains(args[1])) {
-        std::fprintf(stderr, "usage: reader_target all|notice|about|settings SETTINGS_FILE\n");
+        std::fprintf(stderr, "usage: reader_target %s SETTINGS_FILE\n", qPrintable(modes.join(u'|')));
         return 2;
     }
     const QString mode = args[1];
@@ -68,17 +66,15 @@ int main(int argc, char** argv)
     if (!showAndWait(main.get()))
         return 4;
 
-    TVersionForm version;
-    TAboutForm about;
-    TFBAppSettingsForm settings;
-    const QList<QWidget*> dialogs {&version, &about, &settings};
-    for (qsizetype i = 0; i < dialogs.size(); ++i) {
-        if (mode != QLatin1String("all") && mode != modes[i + 1])
+    const HiddenDialogs dialogs;
+    for (const QString& name : HiddenDialogs::names()) {
+        if (mode != QLatin1String("all") && mode != name)
             continue;
-        if (!showAndWait(dialogs[i]))
+        QWidget* dialog = dialogs.window(name);
+        if (!showAndWait(dialog))
             return 5;
-        dialogs[i]->activateWindow();
-        if (!QTest::qWaitForWindowActive(dialogs[i]))
+        dialog->activateWindow();
+        if (!QTest::qWaitForWindowActive(dialog))
             return 6;
     }
 

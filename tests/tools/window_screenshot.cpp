@@ -64,7 +64,7 @@ int main(int argc, char* argv[])
         return 3;
     }
     if (about) {
-        showRequestedDialogs(true, false);
+        showRequestedDialogs({QStringLiteral("about")});
         if (!AboutFrm::AboutForm || !QTest::qWaitForWindowExposed(AboutFrm::AboutForm))
             return 4;
     }
