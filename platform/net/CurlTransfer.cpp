@@ -125,11 +125,6 @@ class Transfer::EventWait
 {
 public:
     EventWait() { m_timer.setSingleShot(true); }
-    ~EventWait()
-    {
-        for (Watch& watch : m_watches)
-            delete watch.notifier;
-    }
     EventWait(const EventWait&) = delete;
     EventWait& operator=(const EventWait&) = delete;
 
@@ -159,7 +154,7 @@ private:
     {
         int fd;
         QSocketNotifier::Type type;
-        QSocketNotifier* notifier;
+        std::unique_ptr<QSocketNotifier> notifier;
     };
 
     void watchFor(int fd, QSocketNotifier::Type type)
@@ -170,12 +165,12 @@ private:
                 return;
             }
         }
-        auto* notifier = new QSocketNotifier(qintptr(fd), type);
+        auto notifier = std::make_unique<QSocketNotifier>(qintptr(fd), type);
         // Until the next round: a nested loop (a handler that fetches too) must not spin on a
         // socket only this transfer reads.
-        QObject::connect(notifier, &QSocketNotifier::activated, notifier,
-                         [notifier] { notifier->setEnabled(false); });
-        m_watches.push_back({fd, type, notifier});
+        QObject::connect(notifier.get(), &QSocketNotifier::activated, notifier.get(),
+                         [n = notifier.get()] { n->setEnabled(false); });
+        m_watches.push_back({fd, type, std::move(notifier)});
     }
 
     std::vector<Watch> m_watches;
