@@ -1,0 +1,40 @@
+# Run as a test (cmake -P): the folders stand in floors, and a folder includes only from its
+# own floor's folder and the floors below it. ELF files given as EXECUTABLES must not name the
+# browser engine among their libraries (READELF is the readelf to ask).
+#   cmake -DSOURCE_DIR=... [-DREADELF=... -DEXECUTABLES=a;b] -P CheckFloors.cmake
+set(floor_platform 0)
+set(floor_resources 0)
+set(floor_state 1)
+set(floor_helpers 2)
+set(floor_dialogs 3)
+set(floor_app 4)
+
+set(faults "")
+foreach(folder platform resources state helpers dialogs app)
+    file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/${folder}/*.h ${SOURCE_DIR}/${folder}/*.cpp)
+    foreach(source IN LISTS sources)
+        file(STRINGS ${SOURCE_DIR}/${source} includes REGEX "^#include \"[a-z]+/")
+        foreach(line IN LISTS includes)
+            string(REGEX REPLACE "^#include \"([a-z]+)/.*$" "\\1" target "${line}")
+            if(NOT DEFINED floor_${target} OR target STREQUAL folder)
+                continue()
+            endif()
+            if(NOT floor_${target} LESS floor_${folder})
+                string(APPEND faults "  ${source}: ${line}\n")
+            endif()
+        endforeach()
+    endforeach()
+endforeach()
+
+foreach(executable IN LISTS EXECUTABLES)
+    execute_process(COMMAND ${READELF} -d ${executable} OUTPUT_VARIABLE dynamic RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+        string(APPEND faults "  ${executable}: readelf failed\n")
+    elseif(dynamic MATCHES "libQt6WebEngine[A-Za-z]*")
+        string(APPEND faults "  ${executable}: needs ${CMAKE_MATCH_0}\n")
+    endif()
+endforeach()
+
+if(faults)
+    message(FATAL_ERROR "Against the floors:\n${faults}")
+endif()
