@@ -6,14 +6,11 @@
 //   bench_startup_app --frame URL   until the window's first frame is drawn
 
 #include "StartupProbe.h"
-#include "app/ProgramStart.h"
 #include "app/MainFrm.h"
-#include "dialogs/DialogSupport.h"
+#include "app/ProgramStart.h"
 #include "platform/Application.h"
 
 #include <QApplication>
-#include <memory>
-#include <optional>
 
 int main(int argc, char* argv[])
 {
@@ -22,26 +19,19 @@ int main(int argc, char* argv[])
     if (argc < (frameOnly ? 3 : 2))
         return 64;
 
-    auto mainForm = std::make_unique<TMainForm>();
-    MainFrm::MainForm = mainForm.get();
-    // The dialogs' frames show the program's icon too.
-    QApplication::setWindowIcon(mainForm->windowIcon());
-    const DialogOwner dialogOwner(mainForm.get(), mainForm->cxSmallImages);
+    ProgramWindows program;
+    TMainForm* mainForm = program.mainForm();
     MainFrm::WelcomeURL = QString::fromLocal8Bit(argv[frameOnly ? 2 : 1]);
     if (frameOnly) {
-        StartupProbe::reportFirstFrame(mainForm.get());
+        StartupProbe::reportFirstFrame(mainForm);
     } else {
-        QObject::connect(mainForm.get(), &TMainForm::welcomeBrowserCreated, mainForm.get(),
-                         [&mainForm](QWebEngineView* browser) {
-                             StartupProbe::reportWhenReady(mainForm.get(), browser);
+        QObject::connect(mainForm, &TMainForm::welcomeBrowserCreated, mainForm,
+                         [mainForm](QWebEngineView* browser) {
+                             StartupProbe::reportWhenReady(mainForm, browser);
                          });
     }
 
-    std::optional<HiddenDialogs> dialogs;
-    QObject::connect(mainForm.get(), &TMainForm::firstFrameDrawn, mainForm.get(), [&] { dialogs.emplace(); });
 
     mainForm->show();
-    const int rc = Application::exec();
-    MainFrm::MainForm = nullptr;
-    return rc;
+    return Application::exec();
 }

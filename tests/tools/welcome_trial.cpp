@@ -10,7 +10,6 @@
 #include "app/MainFrm.h"
 #include "app/ProgramStart.h"
 #include "app/WelcomePage.h"
-#include "dialogs/DialogSupport.h"
 #include "platform/Application.h"
 #include "tests/support/WelcomeTestSupport.h"
 
@@ -20,7 +19,6 @@
 #include <QToolButton>
 #include <cstdio>
 #include <memory>
-#include <optional>
 #include <unistd.h>
 
 int main(int argc, char* argv[])
@@ -33,18 +31,14 @@ int main(int argc, char* argv[])
     const ProgramStart start(argv[0]);
     WelcomePage::runScriptsWithoutSandboxForTests(true);
 
-    auto mainForm = std::make_unique<TMainForm>();
-    MainFrm::MainForm = mainForm.get();
-    QApplication::setWindowIcon(mainForm->windowIcon());
-    const DialogOwner dialogOwner(mainForm.get(), mainForm->cxSmallImages);
+    ProgramWindows program;
+    TMainForm* mainForm = program.mainForm();
     MainFrm::WelcomeURL = url;
-    std::optional<HiddenDialogs> dialogs;
-    QObject::connect(mainForm.get(), &TMainForm::firstFrameDrawn, mainForm.get(), [&] { dialogs.emplace(); });
-    auto windows = std::make_unique<WebTest::WindowWatch>(mainForm.get());
+    auto windows = std::make_unique<WebTest::WindowWatch>(mainForm);
 
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QByteArray pending;
-    QObject::connect(&input, &QSocketNotifier::activated, mainForm.get(), [&] {
+    QObject::connect(&input, &QSocketNotifier::activated, mainForm, [&] {
         char buffer[256];
         const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
         if (n <= 0) {
@@ -71,6 +65,5 @@ int main(int argc, char* argv[])
     for (const QString& seen : std::as_const(windows->seen))
         std::fprintf(stderr, "window shown: %s\n", qPrintable(seen));
     windows.reset();
-    MainFrm::MainForm = nullptr;
     return rc;
 }

@@ -5,8 +5,8 @@
 //
 //   window_screenshot OUT.png [--offline] [--about]
 
-#include "app/ProgramStart.h"
 #include "app/MainFrm.h"
+#include "app/ProgramStart.h"
 #include "dialogs/AboutFrm.h"
 #include "dialogs/DialogSupport.h"
 #include "platform/Application.h"
@@ -18,8 +18,6 @@
 #include <QTest>
 #include <QWebEngineView>
 #include <cstdio>
-#include <memory>
-#include <optional>
 
 int main(int argc, char* argv[])
 {
@@ -42,24 +40,20 @@ int main(int argc, char* argv[])
     if (!offline && !site.start())
         return 2;
 
-    auto mainForm = std::make_unique<TMainForm>();
-    MainFrm::MainForm = mainForm.get();
-    QApplication::setWindowIcon(mainForm->windowIcon());
-    const DialogOwner dialogOwner(mainForm.get(), mainForm->cxSmallImages);
+    ProgramWindows program;
+    TMainForm* mainForm = program.mainForm();
     if (!offline)
         MainFrm::WelcomeURL = site.url(QLatin1String(SampleSite::kNoticePath));
 
     bool loaded = false;
-    QObject::connect(mainForm.get(), &TMainForm::welcomeBrowserCreated, mainForm.get(),
+    QObject::connect(mainForm, &TMainForm::welcomeBrowserCreated, mainForm,
                      [&loaded](QWebEngineView* browser) {
                          QObject::connect(browser, &QWebEngineView::loadFinished, browser,
                                           [&loaded](bool) { loaded = true; });
                      });
-    std::optional<HiddenDialogs> dialogs;
-    QObject::connect(mainForm.get(), &TMainForm::firstFrameDrawn, mainForm.get(), [&] { dialogs.emplace(); });
 
     mainForm->show();
-    if (!QTest::qWaitForWindowExposed(mainForm.get()) || !QTest::qWaitFor([&] { return loaded; }, 30000)) {
+    if (!QTest::qWaitForWindowExposed(mainForm) || !QTest::qWaitFor([&] { return loaded; }, 30000)) {
         std::fprintf(stderr, "the Welcome page did not load\n");
         return 3;
     }
@@ -72,7 +66,5 @@ int main(int argc, char* argv[])
     QTest::qWait(1000);
     const bool saved = QGuiApplication::primaryScreen()->grabWindow(0).save(out);
     std::printf("%s %s\n", saved ? "wrote" : "FAILED", qPrintable(out));
-    dialogs.reset();
-    MainFrm::MainForm = nullptr;
     return saved ? 0 : 1;
 }
