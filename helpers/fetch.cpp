@@ -40,9 +40,9 @@ UrlDownload::ProgressCallback progressHandler()
 }
 
 // A read bounded in bytes is bounded in time too; an unbounded one has its silence limit only.
-std::chrono::milliseconds timeLimit(qsizetype MaxBytes, std::chrono::milliseconds limit)
+std::chrono::milliseconds timeLimit(qsizetype maxBytes, std::chrono::milliseconds limit)
 {
-    return MaxBytes >= 0 ? limit : std::chrono::milliseconds(0);
+    return maxBytes >= 0 ? limit : std::chrono::milliseconds(0);
 }
 
 // Between slices of long work: the windows stay alive, and the work stops once the program is
