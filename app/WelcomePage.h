@@ -4,10 +4,10 @@
 // whoever answers for the site writes it: it gets what a notice board needs and no more.
 //
 // - Links: web addresses navigate inside the page; a mailto address goes to the desktop in its
-//   safe form; everything else does nothing (AddressRule). Each navigation and new window the
-//   engine asks about is reported, once decided, by navigationDecided. A main-frame redirect (a server's,
+//   safe form; everything else does nothing (AddressRule). A main-frame redirect (a server's,
 //   a script's or a refresh during the load) obeys AddressRule::followsRedirect from where the
-//   navigation started, so an https start never goes to http: the load fails.
+//   navigation started, so an https start never goes to http: the load fails. Each navigation
+//   and new window the engine asks about is reported, once decided, by navigationDecided.
 // - Script dialogs show nothing: alert returns, confirm answers no, prompt answers as
 //   cancelled. The leave-page question is answered "leave". The file chooser returns nothing
 //   and any dialog the engine opens on the view (the colour chooser) is turned down unseen.
