@@ -33,14 +33,6 @@ namespace {
 
 std::atomic<bool> scriptsWithoutSandboxForTests {false};
 
-// Hands a link of the Welcome page to the desktop as the address rule allows; nothing otherwise.
-void openOnDesktop(const QUrl& link)
-{
-    const QUrl target = AddressRule::forDesktop(link);
-    if (!target.isEmpty())
-        ShowWebpage(target.toString(QUrl::FullyEncoded));
-}
-
 // The text the engine puts in the leave-page question it hands to javaScriptConfirm.
 QString leavePageQuestion()
 {
@@ -127,10 +119,23 @@ WelcomePage::WelcomePage(QWebEngineView* view)
     // A link that asks for a new window goes to the desktop as the address rule allows when the
     // user's click asked for it; a window a script opens on its own is dropped. The page adopts
     // no window either way, so no second window of ours appears.
-    connect(this, &QWebEnginePage::newWindowRequested, this, [](QWebEngineNewWindowRequest& request) {
+    connect(this, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest& request) {
+        Decision decision {request.requestedUrl(), NavigationTypeOther, true, true, Outcome::Refused, {}};
         if (request.isUserInitiated())
-            openOnDesktop(request.requestedUrl());
+            openOnDesktop(decision);
+        else
+            emit navigationDecided(decision);
     });
+}
+
+void WelcomePage::openOnDesktop(Decision decision)
+{
+    decision.handed = AddressRule::forDesktop(decision.url);
+    if (!decision.handed.isEmpty()) {
+        decision.outcome = Outcome::HandedToDesktop;
+        ShowWebpage(decision.handed.toString(QUrl::FullyEncoded));
+    }
+    emit navigationDecided(decision);
 }
 
 void WelcomePage::refusePermissions()
@@ -153,19 +158,24 @@ bool WelcomePage::acceptNavigationRequest(const QUrl& url, NavigationType type, 
 {
     // The engine reports a server's redirect, and a script's navigation or a refresh during the
     // load, as a redirect: all of them go on from where the navigation started.
+    Decision decision {url, type, isMainFrame, false, Outcome::Accepted, {}};
     if (isMainFrame && type == NavigationTypeRedirect) {
-        if (AddressRule::followsRedirect(m_navigationStart.toString(QUrl::FullyEncoded),
-                                         url.toString(QUrl::FullyEncoded)))
-            return true;
-        emit turnedDown(QStringLiteral("redirect"));
-        return false;
+        if (!AddressRule::followsRedirect(m_navigationStart.toString(QUrl::FullyEncoded),
+                                          url.toString(QUrl::FullyEncoded))) {
+            decision.outcome = Outcome::Refused;
+            emit turnedDown(QStringLiteral("redirect"));
+        }
+        emit navigationDecided(decision);
+        return decision.outcome == Outcome::Accepted;
     }
     if (AddressRule::isFetchable(url)) {
         if (isMainFrame)
             m_navigationStart = url;
+        emit navigationDecided(decision);
         return true;
     }
-    openOnDesktop(url);
+    decision.outcome = Outcome::Refused;
+    openOnDesktop(decision);
     return false;
 }
 

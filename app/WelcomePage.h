@@ -6,7 +6,8 @@
 // - Links: web addresses navigate inside the page; a mailto address goes to the desktop in its
 //   safe form; everything else does nothing (AddressRule). A main-frame redirect (a server's,
 //   a script's or a refresh during the load) obeys AddressRule::followsRedirect from where the
-//   navigation started, so an https start never goes to http: the load fails.
+//   navigation started, so an https start never goes to http: the load fails. Each navigation
+//   and new window the engine asks about is reported, once decided, by navigationDecided.
 // - Script dialogs show nothing: alert returns, confirm answers no, prompt answers as
 //   cancelled. The leave-page question is answered "leave". The file chooser returns nothing
 //   and any dialog the engine opens on the view (the colour chooser) is turned down unseen.
@@ -56,7 +57,29 @@ public:
     // Set by tests only, which run without the sandbox: pages made from now on run scripts.
     static void runScriptsWithoutSandboxForTests(bool run);
 
+    // What became of a navigation or a new window the engine asked about.
+    enum class Outcome
+    {
+        Accepted, // loads in the page
+        Refused, // nothing happens
+        HandedToDesktop, // the desktop was handed `handed`
+    };
+    Q_ENUM(Outcome)
+
+    struct Decision
+    {
+        QUrl url; // as the engine asked
+        NavigationType type = NavigationTypeOther; // NavigationTypeOther for a new window
+        bool mainFrame = true;
+        bool newWindow = false;
+        Outcome outcome = Outcome::Refused;
+        QUrl handed;
+    };
+
 signals:
+    // Every navigation and new window the engine asked the page about, as decided.
+    void navigationDecided(const WelcomePage::Decision& decision);
+
     // The page asked for something and was turned down (or, for the leave-page question,
     // answered on the user's behalf): "alert", "confirm", "prompt", "leave", "files",
     // "colour", "dialog", "permission", "file system", "protocol handler", "fullscreen",
@@ -77,6 +100,8 @@ protected:
 
 private:
     void refusePermissions();
+    // Hands the link to the desktop as the address rule allows, and reports the decision.
+    void openOnDesktop(Decision decision);
     bool takeConsoleBytes(qint64 bytes);
 
     // Where the current main-frame navigation started, before any redirect.
@@ -85,3 +110,5 @@ private:
     QElapsedTimer m_consoleClock;
     qint64 m_consoleLeftOut = 0;
 };
+
+Q_DECLARE_METATYPE(WelcomePage::Decision)

@@ -50,12 +50,17 @@ void WelcomeRetry::stop()
 
 bool WelcomeRetry::isUnanswered(const QWebEngineLoadingInfo& info)
 {
-    switch (info.errorDomain()) {
+    return isUnanswered(info.errorDomain(), info.errorCode());
+}
+
+bool WelcomeRetry::isUnanswered(QWebEngineLoadingInfo::ErrorDomain domain, int code)
+{
+    switch (domain) {
     case QWebEngineLoadingInfo::DnsErrorDomain:
         return true;
     case QWebEngineLoadingInfo::InternalErrorDomain:
     case QWebEngineLoadingInfo::ConnectionErrorDomain:
-        switch (info.errorCode()) {
+        switch (code) {
         case TimedOut:
         case NetworkChanged:
         case ConnectionClosed:
@@ -91,13 +96,20 @@ void WelcomeRetry::onLoadingChanged(const QWebEngineLoadingInfo& info)
         if (welcome)
             m_retry.reset();
         break;
-    case QWebEngineLoadingInfo::LoadFailedStatus:
+    case QWebEngineLoadingInfo::LoadFailedStatus: {
+        Verdict verdict = Verdict::NotWelcome;
         // An error status is the site's answer, as a page is.
-        if (welcome && !isUnanswered(info))
+        if (welcome && !isUnanswered(info)) {
             m_retry.reset();
-        else if (welcome && !Quitting::requested())
-            m_retry.failed();
+            verdict = Verdict::Answered;
+        } else if (welcome) {
+            if (!Quitting::requested())
+                m_retry.failed();
+            verdict = m_retry.isWaiting() ? Verdict::LoadAgain : Verdict::Stopped;
+        }
+        emit failureTaken(info.url(), verdict);
         break;
+    }
     case QWebEngineLoadingInfo::LoadStoppedStatus:
         break;
     }

@@ -10,8 +10,8 @@
 
 #include <QObject>
 #include <QUrl>
+#include <QWebEngineLoadingInfo>
 
-class QWebEngineLoadingInfo;
 class QWebEngineView;
 
 class WelcomeRetry : public QObject
@@ -28,8 +28,26 @@ public:
     void stop();
     bool isWaiting() const { return m_retry.isWaiting(); }
 
-    // Whether a failed load got no answer, rather than one the site chose to send.
+    // Whether a failed load got no answer, rather than one the site chose to send, by the
+    // error's domain and the engine's error code (a net error number, or an HTTP status).
+    static bool isUnanswered(QWebEngineLoadingInfo::ErrorDomain domain, int code);
     static bool isUnanswered(const QWebEngineLoadingInfo& info);
+
+    // How a failed load was taken: loaded again once its pause is over, the site's own answer
+    // (not asked again), a page other than the program's Welcome page (left alone), or no load
+    // again because the program stops.
+    enum class Verdict
+    {
+        LoadAgain,
+        Answered,
+        NotWelcome,
+        Stopped,
+    };
+    Q_ENUM(Verdict)
+
+signals:
+    // Every failed load, once taken: nothing is loaded again unless the verdict is LoadAgain.
+    void failureTaken(const QUrl& url, WelcomeRetry::Verdict verdict);
 
 private:
     void onLoadingChanged(const QWebEngineLoadingInfo& info);

@@ -1,20 +1,18 @@
 #include "app/HeadStart.h"
 #include "app/MainFrm.h"
 #include "app/WelcomePage.h"
-#include "app/WelcomeRetry.h"
 #include "platform/Quitting.h"
 #include "platform/net/RetrySchedule.h"
 #include "platform/ui/FirstFrame.h"
 #include "platform/ui/Ribbon.h"
-#include "tests/support/FaultServer.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/UrlRecorder.h"
+#include "tests/support/WelcomeNotice.h"
 #include "tests/support/WelcomeTestSupport.h"
 
-#include <QDesktopServices>
 #include <QElapsedTimer>
-#include <QScopeGuard>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTabBar>
@@ -28,35 +26,11 @@
 
 using WebTest::BrowserWatch;
 using WebTest::clickElement;
+using WebTest::kRetryScale;
+using WebTest::noticePath;
+using WebTest::serveNotice;
 
 namespace {
-
-const std::string noticePath = "/apps/harrowfinch/warning.php";
-
-// Every retry pause at a fifth: the first is 1 s.
-constexpr double kRetryScale = 0.2;
-const int kFirstPauseMs = int(RetrySchedule::kFirstPause.count() * kRetryScale);
-
-void serveNotice(LocalHttpServer& server)
-{
-    server.server().Get(noticePath, [](const httplib::Request&, httplib::Response& res) {
-        res.set_content("<html><head><title>Notice</title></head>"
-                        "<body><p id=\"notice\">All is well at the finch house.</p></body></html>",
-                        "text/html; charset=utf-8");
-    });
-}
-
-QString closedAddress(int port, const std::string& path)
-{
-    return QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(QString::fromStdString(path));
-}
-
-// Whether the page waits to be loaded again by itself.
-bool waitsToLoadAgain(QWebEngineView* browser)
-{
-    const auto* retry = browser->findChild<WelcomeRetry*>();
-    return retry && retry->isWaiting();
-}
 
 QWebEngineView* browserOf(TMainForm& form)
 {
@@ -93,20 +67,7 @@ private:
 
 // Every scheme a link of the Welcome page may name: a regression is recorded here instead of
 // reaching the desktop's real opener.
-class EverySchemeRecorder : public UrlRecorder
-{
-public:
-    EverySchemeRecorder()
-    {
-        for (const QString& scheme : schemes)
-            QDesktopServices::setUrlHandler(scheme, this, "open");
-    }
-    ~EverySchemeRecorder() override
-    {
-        for (const QString& scheme : schemes)
-            QDesktopServices::unsetUrlHandler(scheme);
-    }
-    const QStringList schemes {"http",
+const QStringList everyScheme {"http",
                                "https",
                                "mailto",
                                "sftp",
@@ -119,7 +80,6 @@ public:
                                "view-source",
                                "javascript",
                                "x-harrowfinch-test"};
-};
 
 QString htmlEscaped(const QString& text)
 {
@@ -225,10 +185,6 @@ private slots:
     void welcomeLinksFollowTheAddressRule_data();
     void welcomeLinksFollowTheAddressRule();
     void scriptNavigationHandsNothingOver();
-    void welcomePageLoadsOnceTheServerAnswers();
-    void welcomePageErrorStatusIsNotAskedAgain();
-    void linkTheUserFollowedIsLeftAlone();
-    void noWelcomeRetryAfterClose();
     void closeButtonEndsEventLoop();
     void makerButtonOpensHomePage();
     void newWindowLinksOpenInBrowser();
@@ -417,10 +373,13 @@ void TestMainWindow::windowIsDrawnBeforeTheEngineStarts()
     QVERIFY(!form.findChild<QWidget*>(QStringLiteral("WelcomePlaceholder")));
     QVERIFY(watch.waitForLoad());
     // Start-up work waiting for the first frame runs once, before the engine starts.
+    const qsizetype decidedBefore = watch.decided->count();
     form.hide();
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QTest::qWait(50);
+    // The showing's own navigation, decided once the engine has it: whatever the showing queued
+    // has run by then.
+    QVERIFY(watch.waitForDecision(QUrl(MainFrm::WelcomeURL), decidedBefore));
     QCOMPARE(order, QStringList({QStringLiteral("frame"), QStringLiteral("browser")}));
 }
 
@@ -536,119 +495,6 @@ void TestMainWindow::windowOpensWithServerDown()
         20000);
 }
 
-// The program starts before the network is up: the Welcome page's load is refused, and once
-// the server answers the page loads by itself at the first retry, with no user action.
-void TestMainWindow::welcomePageLoadsOnceTheServerAnswers()
-{
-    const int port = FaultServer::closedPort();
-    TMainForm form;
-    MainFrm::WelcomeURL = closedAddress(port, noticePath);
-    BrowserWatch watch(form);
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QVERIFY(watch.waitForLoad());
-    QCOMPARE(watch.loaded->first().first().toBool(), false);
-    QElapsedTimer sinceFailure;
-    sinceFailure.start();
-    QVERIFY(waitsToLoadAgain(watch.browser));
-
-    LocalHttpServer late;
-    serveNotice(late);
-    QVERIFY(late.start(port));
-    QTRY_COMPARE_WITH_TIMEOUT(watch.loaded->count(), 2, kFirstPauseMs + 5000);
-    const qint64 loadedAfter = sinceFailure.elapsed();
-    qInfo("loaded %lld ms after the failure; first pause %d ms", loadedAfter, kFirstPauseMs);
-    QCOMPARE(watch.loaded->at(1).first().toBool(), true);
-    QVERIFY2(loadedAfter >= kFirstPauseMs - 100, qPrintable(QString::number(loadedAfter)));
-    QCOMPARE(late.requestCount(noticePath), std::size_t(1));
-    QCOMPARE(watch.browser->url().toString(), MainFrm::WelcomeURL);
-    QCOMPARE(WebTest::evaluate(watch.browser, QStringLiteral("document.getElementById('notice').textContent"))
-                 .toString(),
-             QStringLiteral("All is well at the finch house."));
-    QVERIFY(!waitsToLoadAgain(watch.browser));
-}
-
-// A status the site chose to send is its answer: the page shows it and is not asked again.
-void TestMainWindow::welcomePageErrorStatusIsNotAskedAgain()
-{
-    LocalHttpServer failing;
-    failing.server().Get(noticePath, [](const httplib::Request&, httplib::Response& res) {
-        res.status = 500;
-        res.set_content("<html><body><p>Down for maintenance.</p></body></html>", "text/html");
-    });
-    QVERIFY(failing.start());
-    TMainForm form;
-    MainFrm::WelcomeURL = failing.url(QString::fromStdString(noticePath));
-    BrowserWatch watch(form);
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QVERIFY(watch.waitForLoad());
-    QCOMPARE(watch.loaded->first().first().toBool(), false);
-    QVERIFY(!waitsToLoadAgain(watch.browser));
-    QTest::qWait(3 * kFirstPauseMs);
-    QCOMPARE(failing.requestCount(noticePath), std::size_t(1));
-    QCOMPARE(watch.loaded->count(), 1);
-}
-
-// A link the user followed from the page that gets no answer stays as the user left it: the
-// program does not go back to its Welcome page.
-void TestMainWindow::linkTheUserFollowedIsLeftAlone()
-{
-    const int port = FaultServer::closedPort();
-    const QString away = closedAddress(port, "/elsewhere");
-    m_server->server().Get(
-        "/apps/harrowfinch/links.php", [away](const httplib::Request&, httplib::Response& res) {
-            res.set_content(QStringLiteral("<html><body><a id=\"away\" href=\"%1\">away</a></body></html>")
-                                .arg(away)
-                                .toStdString(),
-                            "text/html; charset=utf-8");
-        });
-    TMainForm form;
-    MainFrm::WelcomeURL = m_server->url(QStringLiteral("/apps/harrowfinch/links.php"));
-    BrowserWatch watch(form);
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QVERIFY(watch.waitForLoad());
-    QVERIFY(watch.loaded->first().first().toBool());
-
-    WebTest::evaluate(watch.browser, QStringLiteral("document.getElementById('away').click(); true"));
-    QTRY_COMPARE_WITH_TIMEOUT(watch.loaded->count(), 2, 20000);
-    QCOMPARE(watch.loaded->at(1).first().toBool(), false);
-    QCOMPARE(watch.browser->url().toString(), away);
-    QVERIFY(!waitsToLoadAgain(watch.browser));
-    QTest::qWait(3 * kFirstPauseMs);
-    QCOMPARE(watch.loaded->count(), 2);
-    QCOMPARE(watch.browser->url().toString(), away);
-    QCOMPARE(m_server->requestCount("/apps/harrowfinch/links.php"), std::size_t(1));
-}
-
-// The user closes the window while the page waits to be loaded again: nothing is asked after.
-void TestMainWindow::noWelcomeRetryAfterClose()
-{
-    const int port = FaultServer::closedPort();
-    TMainForm form;
-    MainFrm::WelcomeURL = closedAddress(port, noticePath);
-    MainFrm::MainForm = &form;
-    BrowserWatch watch(form);
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QVERIFY(watch.waitForLoad());
-    QCOMPARE(watch.loaded->first().first().toBool(), false);
-    QVERIFY(waitsToLoadAgain(watch.browser));
-
-    form.close();
-    QVERIFY(Quitting::requested());
-    MainFrm::MainForm = nullptr;
-
-    LocalHttpServer late;
-    serveNotice(late);
-    QVERIFY(late.start(port));
-    QTest::qWait(3 * kFirstPauseMs);
-    QCOMPARE(late.requestCount(noticePath), std::size_t(0));
-    QCOMPARE(watch.loaded->count(), 1);
-    QVERIFY(!waitsToLoadAgain(watch.browser));
-}
-
 void TestMainWindow::closeButtonEndsEventLoop()
 {
     TMainForm form;
@@ -672,10 +518,8 @@ void TestMainWindow::makerButtonOpensHomePage()
     MainFrm::WelcomeURL = m_server->url(QString::fromStdString(noticePath));
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    UrlRecorder recorder;
-    QDesktopServices::setUrlHandler(QStringLiteral("http"), &recorder, "open");
+    UrlRecorder recorder({QStringLiteral("http")});
     QTest::mouseClick(form.findChild<QToolButton*>(QStringLiteral("CorvaneBtn")), Qt::LeftButton);
-    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
     QCOMPARE(recorder.urls.size(), 1);
     QCOMPARE(recorder.urls.first().toString(), MainFrm::CorvaneURL);
     QVERIFY(form.isVisible());
@@ -702,14 +546,7 @@ void TestMainWindow::newWindowLinksOpenInBrowser()
         res.set_content("<html><body><p id=\"second\">Second page</p></body></html>", "text/html; charset=utf-8");
     });
 
-    UrlRecorder recorder;
-    const QStringList schemes {"http", "https", "ftp", "file", "mailto"};
-    for (const QString& scheme : schemes)
-        QDesktopServices::setUrlHandler(scheme, &recorder, "open");
-    const auto unset = qScopeGuard([&] {
-        for (const QString& scheme : schemes)
-            QDesktopServices::unsetUrlHandler(scheme);
-    });
+    UrlRecorder recorder({"http", "https", "ftp", "file", "mailto"});
 
     TMainForm form;
     MainFrm::WelcomeURL = m_server->url(QString::fromStdString(linksPath));
@@ -721,15 +558,30 @@ void TestMainWindow::newWindowLinksOpenInBrowser()
     QWebEngineView* browser = watch.browser;
     QSignalSpy& loaded = *watch.loaded;
 
+    using Outcome = WelcomePage::Outcome;
+    // The window the page opened on its own as it loaded, without a click: dropped.
+    const auto popup = watch.waitForDecision(QUrl(QStringLiteral("http://www.corvane.example/popup")));
+    QVERIFY(popup);
+    QVERIFY(popup->newWindow);
+    QCOMPARE(popup->outcome, Outcome::Refused);
+
     const auto click = [&](const char* id) { clickElement(browser, QLatin1String(id)); };
     click("blank");
     QTRY_COMPARE_WITH_TIMEOUT(recorder.urls.size(), 1, 10000);
     click("scripted");
     QTRY_COMPARE_WITH_TIMEOUT(recorder.urls.size(), 2, 10000);
-    click("ftp");
+    const qsizetype beforeRefused = watch.decided->count();
+    // The engine keeps a page's window of a local file to itself and asks the program nothing;
+    // the ftp window, asked for by the next click, is decided after it.
     click("js");
-    // Give the page time to ask for the windows it will never get.
-    QTest::qWait(1500);
+    click("ftp");
+    const auto ftp
+        = watch.waitForDecision(QUrl(QStringLiteral("ftp://www.corvane.example/file")), beforeRefused);
+    QVERIFY(ftp);
+    QVERIFY(ftp->newWindow);
+    QCOMPARE(ftp->outcome, Outcome::Refused);
+    for (const WelcomePage::Decision& d : watch.decisions().mid(beforeRefused))
+        QCOMPARE(d.outcome, Outcome::Refused);
     QCOMPARE(recorder.urls.size(), 2);
     QCOMPARE(recorder.urls[0], QUrl(QStringLiteral("http://www.corvane.example/news?a=1&b=two%20words")));
     QCOMPARE(recorder.urls[1], QUrl(QStringLiteral("https://www.corvane.example/s")));
@@ -757,38 +609,41 @@ void TestMainWindow::welcomeLinksFollowTheAddressRule_data()
     // The path the page shows afterwards: the link page itself unless the link navigated; empty:
     // not looked at.
     QTest::addColumn<QString>("path");
+    // Whether the engine asks the program about the link; the others it keeps to itself.
+    QTest::addColumn<bool>("asked");
 
     const QString none;
     const QString stays = QStringLiteral("/apps/harrowfinch/link.php");
-    QTest::newRow("sftp") << "sftp://attacker.example/share/x" << none << none << stays;
-    QTest::newRow("smb") << "smb://attacker.example/share" << none << none << stays;
-    QTest::newRow("upper-case smb") << "SMB://attacker.example/share" << none << none << stays;
-    QTest::newRow("ftp") << "ftp://attacker.example/x" << none << none << stays;
-    QTest::newRow("custom scheme") << "x-harrowfinch-test://run?cmd=1" << none << none << stays;
-    QTest::newRow("javascript") << "javascript:void('mailto:x@example.org')" << none << none << stays;
-    QTest::newRow("file") << "file:///etc/passwd" << none << none << stays;
-    QTest::newRow("data") << "data:text/html,<p>x</p>" << none << none << stays;
+    QTest::newRow("sftp") << "sftp://attacker.example/share/x" << none << none << stays << true;
+    QTest::newRow("smb") << "smb://attacker.example/share" << none << none << stays << true;
+    QTest::newRow("upper-case smb") << "SMB://attacker.example/share" << none << none << stays << true;
+    QTest::newRow("ftp") << "ftp://attacker.example/x" << none << none << stays << true;
+    QTest::newRow("custom scheme") << "x-harrowfinch-test://run?cmd=1" << none << none << stays << true;
+    QTest::newRow("javascript") << "javascript:void('mailto:x@example.org')" << none << none << stays
+                                << false;
+    QTest::newRow("file") << "file:///etc/passwd" << none << none << stays << false;
+    QTest::newRow("data") << "data:text/html,<p>x</p>" << none << none << stays << false;
     // The engine shows its own blank page without asking the page.
-    QTest::newRow("about") << "about:blank" << none << none << none;
-    QTest::newRow("view-source") << "view-source:http://127.0.0.1/" << none << none << stays;
-    QTest::newRow("mailto with attach")
-        << "mailto:someone@example.org?attach=/etc/passwd" << none << "mailto:someone@example.org" << stays;
+    QTest::newRow("about") << "about:blank" << none << none << none << false;
+    QTest::newRow("view-source") << "view-source:http://127.0.0.1/" << none << none << stays << false;
+    QTest::newRow("mailto with attach") << "mailto:someone@example.org?attach=/etc/passwd" << none
+                                        << "mailto:someone@example.org" << stays << true;
     QTest::newRow("mailto subject and encoded attach")
         << "MAILTO:someone@example.org?subject=Hi&%61ttach=/etc/passwd&cc=c@example.org" << none
-        << "mailto:someone@example.org?subject=Hi" << stays;
+        << "mailto:someone@example.org?subject=Hi" << stays << true;
     QTest::newRow("upper-case http navigates") << "HTTP://127.0.0.1:%1/apps/harrowfinch/second.php" << none
-                                               << none << "/apps/harrowfinch/second.php";
+                                               << none << "/apps/harrowfinch/second.php" << true;
     QTest::newRow("new window, sftp") << "sftp://attacker.example/share/x"
-                                      << "_blank" << none << stays;
+                                      << "_blank" << none << stays << true;
     QTest::newRow("new window, custom scheme") << "x-harrowfinch-test://run?cmd=1"
-                                               << "_blank" << none << stays;
+                                               << "_blank" << none << stays << true;
     QTest::newRow("new window, mailto with attach")
         << "mailto:someone@example.org?subject=Hi&attach=/etc/passwd"
         << "_blank"
-        << "mailto:someone@example.org?subject=Hi" << stays;
+        << "mailto:someone@example.org?subject=Hi" << stays << true;
     QTest::newRow("new window, https") << "https://www.corvane.example/news"
                                        << "_blank"
-                                       << "https://www.corvane.example/news" << stays;
+                                       << "https://www.corvane.example/news" << stays << true;
 }
 
 // A Welcome page with one link that fills it, clicked once: web addresses navigate inside the
@@ -800,12 +655,21 @@ void TestMainWindow::welcomeLinksFollowTheAddressRule()
     QFETCH(QString, target);
     QFETCH(QString, handed);
     QFETCH(QString, path);
+    QFETCH(bool, asked);
     if (href.contains(QLatin1String("%1")))
         href = href.arg(m_server->port());
+    // The click also makes the page add a frame once the click's own work is done: the page's
+    // decision on its load bounds the wait for links the engine keeps to itself. A link the
+    // engine asks about is waited for by itself.
+    const QString afterClick = QStringLiteral(
+        "document.addEventListener('click', function () { setTimeout(function () {"
+        " var f = document.createElement('iframe'); f.src = '/apps/harrowfinch/after-click.php';"
+        " document.body.appendChild(f); }, 0); });");
     const QString page
-        = QStringLiteral("<html><body style=\"margin:0\"><a id=\"link\" href=\"%1\" target=\"%2\" "
-                         "style=\"position:fixed;inset:0;display:block\">link</a></body></html>")
-              .arg(htmlEscaped(href), target);
+        = QStringLiteral(
+              "<html><body style=\"margin:0\"><a id=\"link\" href=\"%1\" target=\"%2\" "
+              "style=\"position:fixed;inset:0;display:block\">link</a><script>%3</script></body></html>")
+              .arg(htmlEscaped(href), target, afterClick);
     m_server->server().Get("/apps/harrowfinch/link.php",
                            [page](const httplib::Request&, httplib::Response& res) {
                                res.set_content(page.toStdString(), "text/html; charset=utf-8");
@@ -815,7 +679,7 @@ void TestMainWindow::welcomeLinksFollowTheAddressRule()
                                res.set_content("<html><body><p id=\"second\">Second page</p></body></html>",
                                                "text/html; charset=utf-8");
                            });
-    EverySchemeRecorder recorder;
+    UrlRecorder recorder(everyScheme);
 
     TMainForm form;
     MainFrm::WelcomeURL = m_server->url(QStringLiteral("/apps/harrowfinch/link.php"));
@@ -826,14 +690,36 @@ void TestMainWindow::welcomeLinksFollowTheAddressRule()
     QVERIFY(watch.loaded->first().first().toBool());
     QWebEngineView* browser = watch.browser;
 
+    const qsizetype before = watch.decided->count();
     clickElement(browser, QStringLiteral("link"));
-    if (handed.isEmpty())
-        QTest::qWait(1500); // time for a hand-off that must not come
-    else
+    const QUrl afterClickUrl(m_server->url(QStringLiteral("/apps/harrowfinch/after-click.php")));
+    QVERIFY(watch.waitForDecision(afterClickUrl, before));
+    // What the program decided on the link itself.
+    const auto linkDecisions = [&] {
+        QList<WelcomePage::Decision> onLink;
+        for (const WelcomePage::Decision& d : watch.decisions().mid(before))
+            if (d.url != afterClickUrl)
+                onLink << d;
+        return onLink;
+    };
+    using Outcome = WelcomePage::Outcome;
+    const Outcome expected = !handed.isEmpty()                                   ? Outcome::HandedToDesktop
+        : !path.isEmpty() && path != QLatin1String("/apps/harrowfinch/link.php") ? Outcome::Accepted
+                                                                                 : Outcome::Refused;
+    if (asked) {
+        QTRY_VERIFY_WITH_TIMEOUT(!linkDecisions().isEmpty(), 10000);
+        QCOMPARE(linkDecisions().size(), 1);
+        const WelcomePage::Decision d = linkDecisions().first();
+        QCOMPARE(d.outcome, expected);
+        QCOMPARE(d.newWindow, !target.isEmpty());
+        QCOMPARE(d.handed.toString(QUrl::FullyEncoded), handed);
+    }
+    for (const WelcomePage::Decision& d : linkDecisions())
+        QCOMPARE(d.outcome, expected);
+    if (!handed.isEmpty())
         QTRY_COMPARE_WITH_TIMEOUT(recorder.urls.size(), 1, 10000);
     if (!path.isEmpty() && path != QLatin1String("/apps/harrowfinch/link.php"))
         QTRY_COMPARE_WITH_TIMEOUT(browser->url().path(), path, 30000);
-    QTest::qWait(200);
     QStringList seen;
     for (const QUrl& url : recorder.urls)
         seen << url.toString(QUrl::FullyEncoded);
@@ -856,18 +742,24 @@ void TestMainWindow::scriptNavigationHandsNothingOver()
             res.set_content(
                 "<html><body><script>"
                 "location.href = 'mailto:someone@example.org?subject=Hi';"
-                "setTimeout(function () { location.href = 'x-harrowfinch-test://run?cmd=1'; }, 100);"
+                "setTimeout(function () { location.href = 'x-harrowfinch-test://run?cmd=1';"
+                " setTimeout(function () { var f = document.createElement('iframe');"
+                " f.src = '/apps/harrowfinch/after-script.php'; document.body.appendChild(f); }, 0); }, 100);"
                 "</script></body></html>",
                 "text/html; charset=utf-8");
         });
-    EverySchemeRecorder recorder;
+    UrlRecorder recorder(everyScheme);
     TMainForm form;
     MainFrm::WelcomeURL = m_server->url(QStringLiteral("/apps/harrowfinch/script.php"));
     BrowserWatch watch(form);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QVERIFY(watch.waitForLoad());
-    QTest::qWait(1500);
+    // The engine keeps both to itself and asks the program nothing: the page's decision on the
+    // frame the page adds last bounds the wait.
+    QVERIFY(watch.waitForDecision(m_server->url(QStringLiteral("/apps/harrowfinch/after-script.php"))));
+    for (const WelcomePage::Decision& d : watch.decisions())
+        QVERIFY2(d.outcome != WelcomePage::Outcome::HandedToDesktop, qPrintable(d.url.toString()));
     QCOMPARE(recorder.urls, QList<QUrl>());
 }
 

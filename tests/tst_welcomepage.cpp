@@ -5,6 +5,7 @@
 #include "platform/net/RetrySchedule.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/TestCertificates.h"
+#include "tests/support/WelcomeNotice.h"
 #include "tests/support/WelcomeTestSupport.h"
 
 #include <QColorDialog>
@@ -32,10 +33,6 @@ namespace {
 
 const std::string kPagePath = "/apps/harrowfinch/welcome.php";
 const std::string kSecondPath = "/apps/harrowfinch/second.php";
-
-// Every retry pause at a fifth: the first is 1 s.
-constexpr double kRetryScale = 0.2;
-const int kFirstPauseMs = int(RetrySchedule::kFirstPause.count() * kRetryScale);
 
 void serve(LocalHttpServer& server, const std::string& path, const QString& html)
 {
@@ -382,7 +379,13 @@ void TestWelcomePage::pageKeepsToTheNoticeBoard()
 // view, as the toolkit routes it.
 void TestWelcomePage::dropsAreIgnored()
 {
-    serve(*m_server, kPagePath, buttonPage(QString(), QString()));
+    // A click after the drop adds a frame to the page: the page's decision on its load bounds
+    // the wait for a navigation the drop might have brought.
+    serve(*m_server, kPagePath,
+          buttonPage(
+              QString(),
+              QStringLiteral("var f = document.createElement('iframe');"
+                             " f.src = '/apps/harrowfinch/after-drop.php'; document.body.appendChild(f);")));
     serve(*m_server, "/dropped", QStringLiteral("<html><body>dropped</body></html>"));
     QVERIFY(m_server->start());
     Window window;
@@ -400,9 +403,14 @@ void TestWelcomePage::dropsAreIgnored()
     QApplication::sendEvent(content, &drop);
     QVERIFY(!enter.isAccepted());
     QVERIFY(!drop.isAccepted());
-    QTest::qWait(1500); // time for a navigation that must not come
+    const qsizetype before = window.watch.decided->count();
+    clickElement(browser, QStringLiteral("go"));
+    QVERIFY(window.watch.waitForDecision(m_server->url(QStringLiteral("/apps/harrowfinch/after-drop.php")),
+                                         before));
     QCOMPARE(m_server->requestCount("/dropped"), std::size_t(0));
     QCOMPARE(browser->url().path(), QString::fromStdString(kPagePath));
+    for (const WelcomePage::Decision& d : window.watch.decisions())
+        QVERIFY2(d.url.path() != QLatin1String("/dropped"), qPrintable(d.url.toString()));
 }
 
 void TestWelcomePage::consoleLineIsOneEscapedLine_data()
@@ -624,7 +632,15 @@ void TestWelcomePage::redirectsFollowTheAddressRule()
     }
     QTRY_VERIFY_WITH_TIMEOUT(loaded.contains(QVariantList {false}), 20000);
     QVERIFY(!watch.browser->findChild<WelcomeRetry*>()->isWaiting());
-    QTest::qWait(3 * kFirstPauseMs); // a retry that must not come
+    // The redirect the page refused ends the load as stopped, which the engine reports to the
+    // retry along with the load's end: nothing is loaded again but by the retry's pause, and
+    // none is pending.
+    const auto refused = watch.waitForDecision(QUrl(location));
+    QVERIFY(refused);
+    QCOMPARE(refused->outcome, WelcomePage::Outcome::Refused);
+    QCOMPARE(refused->type, QWebEnginePage::NavigationTypeRedirect);
+    for (const QVariantList& taken : *watch.failuresTaken)
+        QVERIFY(taken.at(1).value<WelcomeRetry::Verdict>() != WelcomeRetry::Verdict::LoadAgain);
     QCOMPARE(target.requestCount(finalPath), std::size_t(0));
     QCOMPARE(start.requestCount(kPagePath), std::size_t(1));
     QVERIFY(watch.browser->page()->title() != QLatin1String("over http"));

@@ -45,9 +45,11 @@ private:
         : m_server(std::move(server))
         , m_scheme(QLatin1String(scheme))
     {
-        // stop() waits for every open connection; a browser keeps its connection open, and
-        // the default keep-alive of 5 s made each test's end wait that long.
-        m_server->set_keep_alive_timeout(1);
+        // stop() waits for every open connection until it has been idle for the keep-alive
+        // time, and a browser keeps its connections open: any time here is waited at each
+        // test's end. With none, an idle connection is closed within a few milliseconds and the
+        // client opens another.
+        m_server->set_keep_alive_timeout(0);
         m_server->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
             std::lock_guard lock(m_mutex);
             m_requests.push_back({req.method, req.path, req.target, req.headers});

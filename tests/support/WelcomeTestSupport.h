@@ -1,9 +1,12 @@
 #pragma once
 
 // What the suites of the main window's Welcome page share: the browser caught as it is made,
-// a click on an element of the page, and a watch on every window that appears.
+// with what its page and its retry decided, a click on an element of the page, and a watch on
+// every window that appears.
 
 #include "app/MainFrm.h"
+#include "app/WelcomePage.h"
+#include "app/WelcomeRetry.h"
 #include "tests/support/WebTestMain.h"
 
 #include <QApplication>
@@ -24,12 +27,14 @@ inline bool onScreen(const QWidget* w)
 }
 
 // The Welcome page's browser comes into being after the window's first frame; this catches it
-// and its first load from the start.
+// and its first load from the start, and every navigation its page and its retry decided.
 struct BrowserWatch
 {
     QWebEngineView* browser = nullptr;
     QUrl urlWhenMade;
     std::optional<QSignalSpy> loaded;
+    std::optional<QSignalSpy> decided; // WelcomePage::navigationDecided
+    std::optional<QSignalSpy> failuresTaken; // WelcomeRetry::failureTaken
 
     explicit BrowserWatch(TMainForm& form)
     {
@@ -37,6 +42,8 @@ struct BrowserWatch
             browser = b;
             urlWhenMade = b->url();
             loaded.emplace(b, &QWebEngineView::loadFinished);
+            decided.emplace(qobject_cast<WelcomePage*>(b->page()), &WelcomePage::navigationDecided);
+            failuresTaken.emplace(b->findChild<WelcomeRetry*>(), &WelcomeRetry::failureTaken);
         });
     }
     bool waitForLoad()
@@ -44,6 +51,46 @@ struct BrowserWatch
         if (!QTest::qWaitFor([this] { return browser != nullptr; }, 10000))
             return false;
         return !loaded->isEmpty() || loaded->wait(30000);
+    }
+
+    // What the page decided, in order, since the browser was made.
+    QList<WelcomePage::Decision> decisions() const
+    {
+        QList<WelcomePage::Decision> all;
+        for (const QVariantList& args : *decided)
+            all << args.first().value<WelcomePage::Decision>();
+        return all;
+    }
+    // Waits for the page's decision on a navigation to `url`, from decision number `from` on;
+    // the timeout is an upper bound only.
+    std::optional<WelcomePage::Decision> waitForDecision(const QUrl& url, qsizetype from = 0,
+                                                         int timeoutMs = 10000)
+    {
+        std::optional<WelcomePage::Decision> found;
+        (void)QTest::qWaitFor(
+            [&] {
+                const auto all = decisions();
+                for (qsizetype i = from; i < all.size() && !found; ++i)
+                    if (all[i].url == url)
+                        found = all[i];
+                return found.has_value();
+            },
+            timeoutMs);
+        return found;
+    }
+    // Waits for the retry's verdict on a failed load of `url`; the timeout is an upper bound only.
+    std::optional<WelcomeRetry::Verdict> waitForFailureTaken(const QUrl& url, int timeoutMs = 20000)
+    {
+        std::optional<WelcomeRetry::Verdict> verdict;
+        (void)QTest::qWaitFor(
+            [&] {
+                for (const QVariantList& args : *failuresTaken)
+                    if (args.at(0).toUrl() == url)
+                        verdict = args.at(1).value<WelcomeRetry::Verdict>();
+                return verdict.has_value();
+            },
+            timeoutMs);
+        return verdict;
     }
 };
 
