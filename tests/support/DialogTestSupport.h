@@ -14,30 +14,19 @@
 
 #include <QColor>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QImage>
 #include <QPixmap>
 #include <QTest>
 #include <memory>
 
-// A recorder that stands in for the desktop for these schemes while it lives.
+// Stands in for the desktop for the schemes a dialog hands over, while it lives.
 class ScopedUrlRecorder : public UrlRecorder
 {
 public:
-    explicit ScopedUrlRecorder(const QStringList& schemes = {"http", "https", "mailto", "file", "ftp"})
-        : m_schemes(schemes)
+    ScopedUrlRecorder()
+        : UrlRecorder({"http", "https", "mailto", "file", "ftp"})
     {
-        for (const QString& s : m_schemes)
-            QDesktopServices::setUrlHandler(s, this, "open");
     }
-    ~ScopedUrlRecorder() override
-    {
-        for (const QString& s : m_schemes)
-            QDesktopServices::unsetUrlHandler(s);
-    }
-
-private:
-    QStringList m_schemes;
 };
 
 class MessageLog
