@@ -46,10 +46,12 @@ private:
         , m_scheme(QLatin1String(scheme))
     {
         // stop() waits for every open connection until it has been idle for the keep-alive
-        // time, and a browser keeps its connections open: any time here is waited at each
-        // test's end. With none, an idle connection is closed within a few milliseconds and the
-        // client opens another.
-        m_server->set_keep_alive_timeout(0);
+        // time, and a browser keeps its connections open. One request a connection, answered
+        // with "Connection: close", leaves none idle; the keep-alive time still bounds the wait
+        // for a connection's first request (none at all would drop a client a few
+        // milliseconds slow to send it).
+        m_server->set_keep_alive_max_count(1);
+        m_server->set_keep_alive_timeout(1);
         m_server->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
             std::lock_guard lock(m_mutex);
             m_requests.push_back({req.method, req.path, req.target, req.headers});
