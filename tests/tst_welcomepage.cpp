@@ -556,7 +556,11 @@ void TestWelcomePage::scriptsOffWithoutSandbox()
     QVERIFY(window.open(m_server->url(QString::fromStdString(kPagePath))));
     QTRY_COMPARE_WITH_TIMEOUT(m_server->requestCount("/loaded.png"), std::size_t(1), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(pageTitle(window.watch.browser), title, 10000);
-    QCOMPARE(m_server->requestCount("/ran"), std::size_t(testSwitch ? 1 : 0));
+    // The script's request leaves after its title is set, on a connection of its own.
+    if (testSwitch)
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->requestCount("/ran"), std::size_t(1), 10000);
+    else
+        QCOMPARE(m_server->requestCount("/ran"), std::size_t(0));
     QCOMPARE(window.page()->settings()->testAttribute(QWebEngineSettings::JavascriptEnabled), testSwitch);
 }
 
