@@ -32,10 +32,13 @@ int main(int argc, char* argv[])
 #endif
     QObject::connect(mainForm, &TMainForm::firstFrameDrawn, mainForm, [&] {
 #ifdef HARROWFINCH_UPDATE_CHECK
-        // Started from the event loop, so neither the window nor its Welcome page waits for it.
-        // It asks nothing when harrowfinch.conf turns it off (UpdateCheck::isTurnedOff).
-        updateCheck.emplace(windows.dialogs()->versionForm(), VersionInfo::fileVersionOf());
-        QTimer::singleShot(0, &*updateCheck, [&updateCheck] { updateCheck->start(MainFrm::siteBase()); });
+        // Made and started from the event loop, so neither the window nor its Welcome page waits
+        // for it, nor for reading our own version. It asks nothing when harrowfinch.conf turns it
+        // off (UpdateCheck::isTurnedOff).
+        QTimer::singleShot(0, mainForm, [&] {
+            updateCheck.emplace(windows.dialogs()->versionForm(), VersionInfo::fileVersionOf());
+            updateCheck->start(MainFrm::siteBase());
+        });
 #endif
         // What the command line asked to see, once the dialogs exist.
         QTimer::singleShot(0, mainForm, [&options] { showRequestedDialogs(options.windows); });
