@@ -28,7 +28,7 @@ using WebTest::BrowserWatch;
 using WebTest::clickElement;
 using WebTest::kRetryScale;
 using WebTest::noticePath;
-using WebTest::serveNotice;
+using WebTest::startedNoticeServer;
 
 namespace {
 
@@ -190,22 +190,20 @@ private slots:
     void newWindowLinksOpenInBrowser();
 
 private:
-    LocalHttpServer* m_server = nullptr;
+    std::unique_ptr<LocalHttpServer> m_server;
 };
 
 void TestMainWindow::init()
 {
     // A test that closed the main window ended the previous run.
     Quitting::clear();
-    m_server = new LocalHttpServer;
-    serveNotice(*m_server);
-    QVERIFY(m_server->start());
+    m_server = startedNoticeServer();
+    QVERIFY(m_server);
 }
 
 void TestMainWindow::cleanup()
 {
-    delete m_server;
-    m_server = nullptr;
+    m_server.reset();
 }
 
 void TestMainWindow::opensCentredAtDesignSize()

@@ -39,22 +39,20 @@ private slots:
     void noWelcomeRetryAfterClose();
 
 private:
-    LocalHttpServer* m_server = nullptr;
+    std::unique_ptr<LocalHttpServer> m_server;
 };
 
 void TestWelcomeRetry::init()
 {
     // A test that closed the main window ended the previous run.
     Quitting::clear();
-    m_server = new LocalHttpServer;
-    serveNotice(*m_server);
-    QVERIFY(m_server->start());
+    m_server = startedNoticeServer();
+    QVERIFY(m_server);
 }
 
 void TestWelcomeRetry::cleanup()
 {
-    delete m_server;
-    m_server = nullptr;
+    m_server.reset();
 }
 
 void TestWelcomeRetry::unansweredByErrorKind_data()

@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <QWebEngineView>
+#include <memory>
 #include <string>
 
 namespace WebTest {
@@ -26,6 +27,14 @@ inline void serveNotice(LocalHttpServer& server)
                         "<body><p id=\"notice\">All is well at the finch house.</p></body></html>",
                         "text/html; charset=utf-8");
     });
+}
+
+// A server on 127.0.0.1 with the notice, started; null when it could not start.
+inline std::unique_ptr<LocalHttpServer> startedNoticeServer()
+{
+    auto server = std::make_unique<LocalHttpServer>();
+    serveNotice(*server);
+    return server->start() ? std::move(server) : nullptr;
 }
 
 // An address on 127.0.0.1 at `port`, which nothing listens on until a test starts a server there.
