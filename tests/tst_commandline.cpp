@@ -226,7 +226,6 @@ void TestCommandLine::requestedDialogsShowOverMainWindow()
     FBAppSettingsFrm::FBAppSettingsForm = nullptr;
     settings.reset();
     about.reset();
-    MainFrm::MainForm = nullptr;
 }
 
 HARROWFINCH_WEB_TEST_MAIN(TestCommandLine)

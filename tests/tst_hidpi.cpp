@@ -85,7 +85,6 @@ void TestHiDpi::iconsHaveTwiceThePixels()
     // The buttons' own icon sizes are those above.
     QCOMPARE(static_cast<QToolButton*>(button(*main, "CloseBtn"))->iconSize(), QSize(32, 32));
     QCOMPARE(button(about, "ResourcesBtn")->iconSize(), QSize(24, 24));
-    MainFrm::MainForm = nullptr;
 }
 
 void TestHiDpi::labelPicturesHaveTwiceThePixels()
@@ -104,7 +103,6 @@ void TestHiDpi::labelPicturesHaveTwiceThePixels()
     // The picture drawn at twice the scale, pixel for pixel.
     QCOMPARE(picture->pixmap().toImage().convertToFormat(QImage::Format_ARGB32),
              QImage(QStringLiteral(":/harrowfinch/picture@2x.png")).convertToFormat(QImage::Format_ARGB32));
-    MainFrm::MainForm = nullptr;
 }
 
 HARROWFINCH_WEB_TEST_MAIN(TestHiDpi)

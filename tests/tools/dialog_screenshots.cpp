@@ -91,6 +91,5 @@ int main(int argc, char** argv)
         ok = shoot(dialogs.window(name), main.get(), out + u'/' + name + QStringLiteral(".png")) && ok;
     withMessage = false;
     ok = shoot(dialogs.versionForm(), main.get(), out + QStringLiteral("/notice-no-message.png")) && ok;
-    MainFrm::MainForm = nullptr;
     return ok ? 0 : 1;
 }

@@ -80,7 +80,5 @@ int main(int argc, char** argv)
 
     std::printf("ready\n");
     std::fflush(stdout);
-    const int status = app.exec();
-    MainFrm::MainForm = nullptr;
-    return status;
+    return app.exec();
 }
